@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+
+// Result codes: 0 is success, the high bit marks a failure. Other non-zero
+// values are system error numbers (errno) passed through unchanged.
+using WxResult = std::uint32_t;
+
+inline constexpr WxResult WX_OK = 0;
+
+inline constexpr WxResult WX_S_DB_FOUND = 0x2000006;
+inline constexpr WxResult WX_S_DB_LEGACY = 0x2000007;
+
+inline constexpr WxResult WX_E_DB_OPEN = 0x82000001;
+inline constexpr WxResult WX_E_SQL_EXEC = 0x82000003;
+inline constexpr WxResult WX_E_SQL_QUERY = 0x82000004;
+inline constexpr WxResult WX_E_STORE_START = 0x82000005;
+
+inline constexpr WxResult WX_E_NET_UNAUTHORIZED = 0x82000012;
+inline constexpr WxResult WX_E_NET_FORBIDDEN = 0x82000013;
+inline constexpr WxResult WX_E_NET_NOT_FOUND = 0x82000014;
+inline constexpr WxResult WX_E_NET_STATUS_999 = 0x82000015;
+inline constexpr WxResult WX_E_NET_STATUS_998 = 0x82000016;
+inline constexpr WxResult WX_E_NET_FAILED = 0x82000017;
+inline constexpr WxResult WX_E_NET_BAD_REQUEST = 0x82000018;
+inline constexpr WxResult WX_E_BAD_JSON = 0x82000020;
+
+// The "not found" status of the task store's state operations.
+inline constexpr WxResult WX_ERROR_NOT_FOUND = 1168;
+
+inline constexpr bool WxFailed(WxResult r) { return (r & 0x80000000u) != 0; }

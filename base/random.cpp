@@ -1,0 +1,23 @@
+#include "base/random.h"
+
+#include <sys/random.h>
+
+#include <cerrno>
+
+namespace wexo {
+
+int RandomBytes(void* buffer, std::size_t size) {
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (size > 0) {
+        ssize_t n = getrandom(p, size, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+}  // namespace wexo
