@@ -20,9 +20,10 @@ constexpr auto kDecode = MakeDecodeTable();
 
 }  // namespace
 
-std::string Base64Encode(std::string_view bytes) {
+std::string Base64Encode(std::string_view bytes, bool lineBreaks) {
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
+    out.reserve((bytes.size() + 2) / 3 * 4 * 82 / 80 + 4);
+    size_t column = 0;
     size_t i = 0;
     for (; i + 3 <= bytes.size(); i += 3) {
         uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8) |
@@ -31,49 +32,47 @@ std::string Base64Encode(std::string_view bytes) {
         out += kAlphabet[(v >> 12) & 63];
         out += kAlphabet[(v >> 6) & 63];
         out += kAlphabet[v & 63];
+        column += 4;
+        if (lineBreaks && column == 80) {
+            out += "\r\n";
+            column = 0;
+        }
     }
     const size_t rest = bytes.size() - i;
-    if (rest == 1) {
+    if (rest > 0) {
         uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+        if (rest == 2) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
         out += kAlphabet[(v >> 18) & 63];
         out += kAlphabet[(v >> 12) & 63];
-        out += "==";
-    } else if (rest == 2) {
-        uint32_t v = (static_cast<uint8_t>(bytes[i]) << 16) | (static_cast<uint8_t>(bytes[i + 1]) << 8);
-        out += kAlphabet[(v >> 18) & 63];
-        out += kAlphabet[(v >> 12) & 63];
-        out += kAlphabet[(v >> 6) & 63];
+        out += rest == 2 ? kAlphabet[(v >> 6) & 63] : '=';
         out += '=';
     }
     return out;
 }
 
-std::optional<std::string> Base64Decode(std::string_view text) {
+std::string Base64Decode(std::string_view text) {
     std::string out;
-    out.reserve(text.size() / 4 * 3);
+    out.reserve(text.size() / 4 * 3 + 3);
     uint32_t acc = 0;
-    int bits = 0;
-    int symbols = 0;
-    int fill = 0;
+    int count = 0;
     for (char c : text) {
-        if (c == ' ' || c == '\r' || c == '\n' || c == '\t') continue;
-        if (c == '=') {
-            ++fill;
-            ++symbols;
-            continue;
-        }
-        if (fill > 0) return std::nullopt;  // data after the fill
-        int v = kDecode[static_cast<unsigned char>(c)];
-        if (v < 0) return std::nullopt;
-        ++symbols;
+        const int v = kDecode[static_cast<unsigned char>(c)];
+        if (v < 0) continue;
         acc = (acc << 6) | static_cast<uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out += static_cast<char>((acc >> bits) & 0xFF);
+        if (++count == 4) {
+            out += static_cast<char>((acc >> 16) & 0xFF);
+            out += static_cast<char>((acc >> 8) & 0xFF);
+            out += static_cast<char>(acc & 0xFF);
+            acc = 0;
+            count = 0;
         }
     }
-    if (symbols % 4 != 0 || fill > 2) return std::nullopt;
+    if (count == 3) {
+        out += static_cast<char>((acc >> 10) & 0xFF);
+        out += static_cast<char>((acc >> 2) & 0xFF);
+    } else if (count == 2) {
+        out += static_cast<char>((acc >> 4) & 0xFF);
+    }
     return out;
 }
 

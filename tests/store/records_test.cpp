@@ -12,11 +12,10 @@ TEST(NewTaskId, shouldMakeA24CharacterVersion4GuidInBase64) {
         ASSERT_EQ(NewTaskId(id), 0);
         ASSERT_EQ(id.size(), 24u);
         EXPECT_EQ(id.substr(22), "==");
-        auto bytes = wexo::Base64Decode(id);
-        ASSERT_TRUE(bytes);
-        ASSERT_EQ(bytes->size(), 16u);
-        EXPECT_EQ(static_cast<unsigned char>((*bytes)[7]) >> 4, 4);       // version
-        EXPECT_EQ(static_cast<unsigned char>((*bytes)[8]) & 0xC0, 0x80);  // variant
+        const std::string bytes = wexo::Base64Decode(id);
+        ASSERT_EQ(bytes.size(), 16u);
+        EXPECT_EQ(static_cast<unsigned char>(bytes[7]) >> 4, 4);       // version
+        EXPECT_EQ(static_cast<unsigned char>(bytes[8]) & 0xC0, 0x80);  // variant
         seen.insert(id);
     }
     EXPECT_EQ(seen.size(), 200u);
