@@ -331,4 +331,3 @@ std::string TaskStore::DecodeStoredText(const std::string& text) const {
     return codePage ? wexo::LegacyToUtf8(text, codePage) : text;
 }
 
-void TaskStore::FreeCollections() {}
