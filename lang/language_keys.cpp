@@ -19,6 +19,8 @@ constexpr LanguageKey kKeys[] = {
 
 }  // namespace
 
-std::span<const LanguageKey> LanguageKeys() { return kKeys; }
+std::span<const LanguageKey> LanguageKeys() {
+    return kKeys;
+}
 
 }  // namespace wexo

@@ -113,7 +113,9 @@ void LoadLanguageTableFromText(int language, std::string_view source) {
     PublishKeys();
 }
 
-const LanguageTable& GetLanguageTable() { return Table(); }
+const LanguageTable& GetLanguageTable() {
+    return Table();
+}
 
 std::string_view BuiltinLanguageText() {
     return {reinterpret_cast<const char*>(kBuiltinLanguageBytes), kBuiltinLanguageSize};

@@ -65,8 +65,8 @@ TEST(BuiltinLanguage, shouldBeUtf8WithTheTranslatorsHeaderFirst) {
     EXPECT_EQ(text.find('\0'), std::string_view::npos);
 
     const std::vector<std::string> lines = Lines(text);
-    const auto firstSection =
-        std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.starts_with("["); });
+    const auto firstSection = std::find_if(lines.begin(), lines.end(),
+                                           [](const std::string& l) { return l.starts_with("["); });
     ASSERT_NE(firstSection, lines.end());
     std::vector<std::string> header(lines.begin(), firstSection);
     while (!header.empty() && header.back().empty()) header.pop_back();
@@ -128,7 +128,9 @@ struct TranslationCase {
     const char* codePage;  // holds the section's script and not the other one
 };
 
-void PrintTo(const TranslationCase& c, std::ostream* os) { *os << c.section; }
+void PrintTo(const TranslationCase& c, std::ostream* os) {
+    *os << c.section;
+}
 
 class BuiltinTranslation : public testing::TestWithParam<TranslationCase> {};
 

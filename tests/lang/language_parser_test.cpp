@@ -16,7 +16,9 @@ struct LineCase {
     std::optional<std::string> text;  // nullopt: the line stores nothing
 };
 
-void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const LineCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LanguageLine : public testing::TestWithParam<LineCase> {};
 

@@ -68,13 +68,12 @@ TEST_P(LanguageChoice, shouldUseTheSectionAndMenuOfTheLanguage) {
     EXPECT_STREQ(lpWxInbox, c.inbox);
 }
 
-INSTANTIATE_TEST_SUITE_P(Codes, LanguageChoice,
-                         testing::Values(ChoiceCase{0, "Eng", 166, "Inbox"},
-                                         ChoiceCase{1, "Eng", 166, "Inbox"},
-                                         ChoiceCase{2, "Chs", 191, "\xE6\x94\xB6\xE4\xBB\xB6\xE7\xAE\xB1"},
-                                         ChoiceCase{3, "Cht", 192, "\xE6\x94\xB6\xE4\xBB\xB6\xE5\x8C\xA3"},
-                                         ChoiceCase{4, "Eng", 166, "Inbox"},
-                                         ChoiceCase{-1, "Eng", 166, "Inbox"}));
+INSTANTIATE_TEST_SUITE_P(
+    Codes, LanguageChoice,
+    testing::Values(ChoiceCase{0, "Eng", 166, "Inbox"}, ChoiceCase{1, "Eng", 166, "Inbox"},
+                    ChoiceCase{2, "Chs", 191, "\xE6\x94\xB6\xE4\xBB\xB6\xE7\xAE\xB1"},
+                    ChoiceCase{3, "Cht", 192, "\xE6\x94\xB6\xE4\xBB\xB6\xE5\x8C\xA3"},
+                    ChoiceCase{4, "Eng", 166, "Inbox"}, ChoiceCase{-1, "Eng", 166, "Inbox"}));
 
 TEST(LanguageTable, shouldGiveMissingKeysTheirOwnNames) {
     // Given a Chs section that has only lpWxInbox
@@ -130,7 +129,9 @@ struct EncodingCase {
     std::string inbox;  // UTF-8
 };
 
-void PrintTo(const EncodingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LanguageEncoding : public testing::TestWithParam<EncodingCase> {};
 
