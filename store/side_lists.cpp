@@ -22,15 +22,12 @@ void SortByName(std::vector<Record*>& list, std::string Record::*name) {
 template <typename Record>
 WxResult TaskStore::LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
                                  Record (*read)(const SProperty&, const char*), std::string Record::*key) {
-    std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string(sql), rows);
     const char* codePage = StoredTextCodePage();
-    for (const SProperty& row : rows) {
+    return QueryEach(sql, [&, codePage](const SProperty& row) {
         auto record = std::make_unique<Record>(read(row, codePage));
         std::string name = (*record).*key;
         map[std::move(name)] = std::move(record);
-    }
-    return status;
+    });
 }
 
 WxResult TaskStore::LoadProjects() {

@@ -73,48 +73,36 @@ WxResult TaskStore::LoadStore() {
 }
 
 WxResult TaskStore::LoadTaskTags() {
-    std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("SELECT * FROM task_tag;"), rows);
-    for (const SProperty& row : rows) {
+    return QueryEach("SELECT * FROM task_tag;", [this](const SProperty& row) {
         TaskTagItem link = ReadTaskTagRow(row);
         m_taskTags[{link.sTaskId, link.sRepeatNo}].push_back(std::move(link.sTag));
-    }
-    return status;
+    });
 }
 
 WxResult TaskStore::LoadReminders() {
-    std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("SELECT * FROM reminder;"), rows);
-    for (const SProperty& row : rows) {
+    return QueryEach("SELECT * FROM reminder;", [this](const SProperty& row) {
         auto reminder = std::make_unique<ReminderRecord>(ReadReminderRow(row));
         m_reminders[{reminder->sTaskId, reminder->sRepeatNo}].push_back(std::move(reminder));
-    }
-    return status;
+    });
 }
 
 WxResult TaskStore::LoadAssignItems() {
-    std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("SELECT * FROM assign_item;"), rows);
-    for (const SProperty& row : rows) {
+    return QueryEach("SELECT * FROM assign_item;", [this](const SProperty& row) {
         auto item = std::make_unique<AssignItem>(ReadAssignRow(row));
         m_assignItems[{item->sTaskId, item->sRepeatNo}].push_back(std::move(item));
-    }
-    return status;
+    });
 }
 
 WxResult TaskStore::LoadTasks() {
-    std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("select * from task;"), rows);
     const char* codePage = StoredTextCodePage();
-    for (const SProperty& row : rows) {
+    return QueryEach("select * from task;", [this, codePage](const SProperty& row) {
         auto task = std::make_unique<TaskRecord>(ReadTaskRow(row, codePage));
         const TaskKey key = KeyOf(*task);
         if (auto it = m_assignItems.find(key); it != m_assignItems.end()) task->vAssignItems = Pointers(it->second);
         if (auto it = m_reminders.find(key); it != m_reminders.end()) task->vReminders = Pointers(it->second);
         if (auto it = m_taskTags.find(key); it != m_taskTags.end()) task->vTags = it->second;
         PlaceTask(std::move(task), kFileByState);
-    }
-    return status;
+    });
 }
 
 TaskMap* TaskStore::CollectionOf(const TaskKey& key) {

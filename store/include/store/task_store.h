@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <memory>
@@ -27,6 +28,13 @@ using TaskKey = std::pair<std::string, std::string>;
 inline TaskKey KeyOf(const TaskRecord& t) { return {t.sId, t.sRepeatNo}; }
 
 using TaskMap = std::map<TaskKey, std::unique_ptr<TaskRecord>>;
+
+struct TaskKeyHash {
+    size_t operator()(const TaskKey& key) const {
+        const size_t h = std::hash<std::string>()(key.first);
+        return h ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};
 
 // How FileTask places a record.
 enum FileKind {
@@ -54,6 +62,9 @@ public:
     // Failures return WX_E_SQL_EXEC / WX_E_SQL_QUERY and set LastError().
     WxResult ExecSql(const std::string& sql);
     WxResult QueryRows(const std::string& sql, std::vector<SProperty>& rows);
+    // Like QueryRows, but hands each row to fn as it is read (the loaders:
+    // nothing piles up in memory).
+    WxResult QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn);
     WxResult ExecSql(std::string_view sql, std::initializer_list<SqlValue> params,
                      int* changes = nullptr);
     WxResult QueryRows(std::string_view sql, std::initializer_list<SqlValue> params,
@@ -193,10 +204,10 @@ private:
     TaskMap m_mapTrash;
     TaskMap m_mapRemoved;
     // Link records by their task, each task's in load (or write) order.
-    std::map<TaskKey, ReminderList> m_reminders;
-    std::map<TaskKey, AssignList> m_assignItems;
+    std::unordered_map<TaskKey, ReminderList, TaskKeyHash> m_reminders;
+    std::unordered_map<TaskKey, AssignList, TaskKeyHash> m_assignItems;
     // Tag links are only needed while the tasks load.
-    std::map<TaskKey, std::vector<std::string>> m_taskTags;
+    std::unordered_map<TaskKey, std::vector<std::string>, TaskKeyHash> m_taskTags;
 
     std::map<std::string, std::unique_ptr<ProjectRecord>> m_projects;
     std::map<std::string, std::unique_ptr<ContextRecord>> m_contexts;
