@@ -10,7 +10,9 @@
 
 namespace wexo {
 
-std::string AutostartEntryPath() { return ConfigHome() + "/autostart/wexo.desktop"; }
+std::string AutostartEntryPath() {
+    return ConfigHome() + "/autostart/wexo.desktop";
+}
 
 std::string ModuleFolder() {
     static const std::string s_folder = [] {
@@ -34,11 +36,21 @@ std::string QuoteExecArgument(std::string_view argument) {
     std::string out;
     for (char c : quoted) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
-            case '\t': out += "\\t"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c; break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+                break;
         }
     }
     return out;
@@ -49,7 +61,9 @@ std::string AutostartEntryText(std::string_view program) {
            "Type=Application\n"
            "Name=Wexo\n"
            "Comment=Collect and organise your to-dos\n"
-           "Exec=" + QuoteExecArgument(program) + "\n"
+           "Exec=" +
+           QuoteExecArgument(program) +
+           "\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

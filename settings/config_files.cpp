@@ -112,7 +112,8 @@ int WriteFileAtomically(const std::string& path, std::string_view content, mode_
         return error;
     }
     std::string folder = fs::path(path).parent_path().string();
-    FileDescriptor dir(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    FileDescriptor dir(
+        open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() >= 0) fsync(dir.Get());
     return 0;
 }

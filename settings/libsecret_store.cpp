@@ -63,8 +63,7 @@ public:
     AttributeTable() : m_table(g_hash_table_new(g_str_hash, g_str_equal)) {}
     explicit AttributeTable(const std::string& account) : AttributeTable() {
         m_account = account;
-        g_hash_table_insert(m_table, const_cast<char*>(kSecretAccountAttribute),
-                            m_account.data());
+        g_hash_table_insert(m_table, const_cast<char*>(kSecretAccountAttribute), m_account.data());
     }
     ~AttributeTable() { g_hash_table_unref(m_table); }
     AttributeTable(const AttributeTable&) = delete;
@@ -150,6 +149,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SecretStore> MakeLibsecretStore() { return std::make_unique<LibsecretStore>(); }
+std::unique_ptr<SecretStore> MakeLibsecretStore() {
+    return std::make_unique<LibsecretStore>();
+}
 
 }  // namespace wexo

@@ -109,9 +109,13 @@ WxResult ChangeFile(const std::string& path, Change&& change) {
 
 }  // namespace
 
-RegistryFile RegistryFile::Default() { return RegistryFile(DefaultPath()); }
+RegistryFile RegistryFile::Default() {
+    return RegistryFile(DefaultPath());
+}
 
-std::string RegistryFile::DefaultPath() { return ConfigHome() + "/wexo/registry"; }
+std::string RegistryFile::DefaultPath() {
+    return ConfigHome() + "/wexo/registry";
+}
 
 bool RegistryFile::KeyExists(std::string_view key) const {
     const std::string path = NormalizeKeyPath(key);

@@ -17,7 +17,9 @@ int HexDigit(char c) {
     return -1;
 }
 
-bool NeedsEscape(unsigned char c) { return c <= 0x20 || c == 0x7F || c == '%'; }
+bool NeedsEscape(unsigned char c) {
+    return c <= 0x20 || c == 0x7F || c == '%';
+}
 
 std::string EscapeToken(std::string_view text) {
     if (text.empty()) return "-";
@@ -99,7 +101,8 @@ std::vector<std::string_view> SplitTokens(std::string_view line) {
 }  // namespace
 
 void AddKeyWithParents(RegistryTree& tree, const std::string& key) {
-    for (std::size_t pos = key.find('\\'); pos != std::string::npos; pos = key.find('\\', pos + 1)) {
+    for (std::size_t pos = key.find('\\'); pos != std::string::npos;
+         pos = key.find('\\', pos + 1)) {
         tree.try_emplace(key.substr(0, pos));
     }
     tree.try_emplace(key);
@@ -154,10 +157,11 @@ ParsedRegistry ParseRegistry(std::string_view text) {
         const bool binary = tokens[0] == "binary";
         if ((binary || tokens[0] == "string") && tokens.size() == 3 && currentKey) {
             std::optional<std::string> name = UnescapeToken(tokens[1]);
-            std::optional<std::string> data = binary ? ParseHex(tokens[2]) : UnescapeToken(tokens[2]);
+            std::optional<std::string> data =
+                binary ? ParseHex(tokens[2]) : UnescapeToken(tokens[2]);
             if (name && data) {
-                result.tree[*currentKey][*name] =
-                    RegistryValue{binary ? RegistryType::Binary : RegistryType::String, std::move(*data)};
+                result.tree[*currentKey][*name] = RegistryValue{
+                    binary ? RegistryType::Binary : RegistryType::String, std::move(*data)};
                 continue;
             }
         }

@@ -50,6 +50,8 @@ SecretStore& ActiveSecretStore() {
     return *s_desktop;
 }
 
-SecretStore* SetSecretStore(SecretStore* store) { return g_pSecretStore.exchange(store); }
+SecretStore* SetSecretStore(SecretStore* store) {
+    return g_pSecretStore.exchange(store);
+}
 
 }  // namespace wexo

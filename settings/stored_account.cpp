@@ -39,7 +39,9 @@ std::string Utf16LeUpToZero(std::string_view bytes) {
 
 }  // namespace
 
-std::string EncodeRegistryText(std::string_view text) { return wexo::Base64Encode(text, true); }
+std::string EncodeRegistryText(std::string_view text) {
+    return wexo::Base64Encode(text, true);
+}
 
 std::string DecodeRegistryText(std::string_view text) {
     std::string bytes = wexo::Base64Decode(text);
@@ -47,7 +49,8 @@ std::string DecodeRegistryText(std::string_view text) {
     return wexo::Utf16ToUtf8(wexo::Utf8ToUtf16(bytes));
 }
 
-WxResult WriteEncodedValue(std::string_view section, std::string_view name, std::string_view value) {
+WxResult WriteEncodedValue(std::string_view section, std::string_view name,
+                           std::string_view value) {
     const wexo::RegistryValue data{wexo::RegistryType::Binary,
                                    Utf16LeWithZero(EncodeRegistryText(value))};
     return wexo::RegistryFile::Default().WriteValue(SectionKey(section), EncodeRegistryText(name),
@@ -106,4 +109,6 @@ WxResult DeleteProductKey() {
     return result == ENOENT ? WX_OK : result;
 }
 
-wexo::SecretStatus ForgetStoredPasswords() { return wexo::ActiveSecretStore().RemoveAll(); }
+wexo::SecretStatus ForgetStoredPasswords() {
+    return wexo::ActiveSecretStore().RemoveAll();
+}

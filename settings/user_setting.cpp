@@ -60,8 +60,8 @@ void SetFieldText(char16_t (&field)[N], std::string_view text) {
 std::string UserSettingBytes(const UserSetting& r) {
     std::string out;
     out.reserve(kUserSettingSize);
-    for (std::uint16_t w : {r.wQuickAddMods, r.wQuickAddKey, r.wOpenMods, r.wOpenKey, r.wSyncMods,
-                            r.wSyncKey}) {
+    for (std::uint16_t w :
+         {r.wQuickAddMods, r.wQuickAddKey, r.wOpenMods, r.wOpenKey, r.wSyncMods, r.wSyncKey}) {
         PutU16(out, w);
     }
     PutU32(out, static_cast<std::uint32_t>(r.bAutoLogin));
@@ -114,8 +114,12 @@ bool SaveUserSetting(const UserSetting& record) {
     return wexo::RegistryFile::Default().WriteValue(kLocalKey, kUserSettingValue, value) == WX_OK;
 }
 
-std::string ProxyHostText(const UserSetting& record) { return FieldText(record.szProxyHost); }
-std::string ProxyPortText(const UserSetting& record) { return FieldText(record.szProxyPort); }
+std::string ProxyHostText(const UserSetting& record) {
+    return FieldText(record.szProxyHost);
+}
+std::string ProxyPortText(const UserSetting& record) {
+    return FieldText(record.szProxyPort);
+}
 void SetProxyHostText(UserSetting& record, std::string_view text) {
     SetFieldText(record.szProxyHost, text);
 }

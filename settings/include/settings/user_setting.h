@@ -35,8 +35,8 @@ struct UserSetting {
     std::uint16_t wReserved = 0;     // kept as read
     std::int32_t nLanguage = 0;      // 0 follow the system, 1 English, 2 Simplified, 3 Traditional
     std::uint32_t dwVersion = 0;
-    std::int32_t nProxyMode = 0;  // 0 the system's settings, 1 direct, 2 the proxy below
-    std::uint32_t dwReserved = 0;  // kept as read
+    std::int32_t nProxyMode = 0;    // 0 the system's settings, 1 direct, 2 the proxy below
+    std::uint32_t dwReserved = 0;   // kept as read
     char16_t szProxyHost[48] = {};  // zero-terminated, at most 47 characters
     char16_t szProxyPort[12] = {};  // zero-terminated, at most 11 characters
 };
