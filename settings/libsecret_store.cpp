@@ -119,6 +119,18 @@ public:
         return found ? SecretStatus{} : status;
     }
 
+    SecretStatus Contains(const std::string& account, bool& stored) override {
+        std::lock_guard<std::mutex> lock(m_csCalls);
+        stored = false;
+        GError* error = nullptr;
+        GList* items = secret_password_searchv_sync(WexoSchema(), AttributeTable(account).Get(),
+                                                    SECRET_SEARCH_NONE, nullptr, &error);
+        if (error) return FromError(error, "look for the saved password");
+        stored = items != nullptr;
+        g_list_free_full(items, g_object_unref);
+        return {};
+    }
+
     SecretStatus Remove(const std::string& account) override {
         std::lock_guard<std::mutex> lock(m_csCalls);
         return Clear(AttributeTable(account), "remove the saved password");

@@ -25,6 +25,14 @@ SecretStatus MemorySecretStore::Lookup(const std::string& account, std::string& 
     return {};
 }
 
+SecretStatus MemorySecretStore::Contains(const std::string& account, bool& stored) {
+    std::lock_guard<std::mutex> lock(m_csItems);
+    stored = false;
+    if (!m_failure.Ok()) return m_failure;
+    stored = m_items.count(account) != 0;
+    return {};
+}
+
 SecretStatus MemorySecretStore::Remove(const std::string& account) {
     std::lock_guard<std::mutex> lock(m_csItems);
     if (!m_failure.Ok()) return m_failure;

@@ -38,13 +38,13 @@ std::string GetSessionPassword(wexo::SecretStatus* status) {
         UserSetting setting;
         LoadUserSetting(setting);
         if (setting.bAutoLogin == 1) {
-            std::string stored;
-            wexo::SecretStatus lookup = wexo::ActiveSecretStore().Lookup(account, stored);
-            if (!lookup.Ok()) {
+            bool stored = false;
+            wexo::SecretStatus asked = wexo::ActiveSecretStore().Contains(account, stored);
+            if (!asked.Ok()) {
                 // A prompt cannot bring the password back into a store that
                 // does not answer: it would only come up again and again.
-                if (status) *status = std::move(lookup);
-            } else if (stored.empty()) {
+                if (status) *status = std::move(asked);
+            } else if (!stored) {
                 std::function<void()> prompt;
                 {
                     std::lock_guard<std::mutex> lock(g_csReloginPrompt);

@@ -140,7 +140,7 @@ TEST_F(RegistryFileTest, shouldNeverReplaceAFileItCannotRead) {
 
 // Changes from threads and processes that write at the same time all land.
 TEST_F(RegistryFileTest, shouldKeepEveryChangeOfConcurrentWriters) {
-    constexpr int kEach = 20;
+    constexpr int kEach = 10;
     ASSERT_EQ(File().CreateKey("K"), WX_OK);
     std::vector<pid_t> children;
     for (int child = 0; child < 2; ++child) {

@@ -115,7 +115,7 @@ TEST_F(KeyringAccount, shouldLeaveNoPasswordBehindAtLogout) {
 
 using LockedKeyring = KeyringTest;
 
-TEST_F(LockedKeyring, shouldSayTheKeyringIsLockedAndNotAutoLogin) {
+TEST_F(LockedKeyring, shouldSayTheKeyringIsLockedAndNeitherAutoLoginNorPrompt) {
     LogInWithAutoLogin("alice", "pw");
     ResetSession();
     LockDefaultCollection();
@@ -123,6 +123,7 @@ TEST_F(LockedKeyring, shouldSayTheKeyringIsLockedAndNotAutoLogin) {
     SetReloginPrompt([&] { ++prompts; });
 
     const SecretStatus start = LoadLastLogin();
+    SetSessionPassword("typed in the login dialog");
     SecretStatus asked;
     const std::string password = GetSessionPassword(&asked);
     const SecretStatus stored = StorePassword("new");
@@ -131,9 +132,9 @@ TEST_F(LockedKeyring, shouldSayTheKeyringIsLockedAndNotAutoLogin) {
     EXPECT_EQ(start.code, WX_E_SECRET_LOCKED) << start.sReason;
     EXPECT_NE(start.sReason.find("locked"), std::string::npos) << start.sReason;
     EXPECT_EQ(g_bAutoLogin, 0);
-    EXPECT_EQ(password, "");
-    EXPECT_EQ(asked.code, WX_E_SECRET_LOCKED);
-    EXPECT_EQ(prompts, 0);
+    EXPECT_TRUE(asked.Ok()) << asked.sReason;
+    EXPECT_EQ(prompts, 0) << "the password is there, only locked: typing it again would not help";
+    EXPECT_EQ(password, "typed in the login dialog");
     EXPECT_EQ(stored.code, WX_E_SECRET_LOCKED) << stored.sReason;
     EXPECT_EQ(removed.code, WX_E_SECRET_LOCKED) << removed.sReason;
 }

@@ -28,6 +28,13 @@ protected:
         return password;
     }
 
+    bool Contains(const std::string& account) {
+        bool stored = false;
+        const wexo::SecretStatus status = m_store->Contains(account, stored);
+        EXPECT_TRUE(status.Ok()) << status.sReason;
+        return stored;
+    }
+
     std::unique_ptr<wexo::SecretStore> m_store;
 };
 
@@ -40,6 +47,8 @@ TEST_P(SecretStoreContract, shouldGiveEachAccountItsOwnPassword) {
     EXPECT_EQ(Lookup("ali"), "");
     EXPECT_EQ(Lookup("Alice"), "");
     EXPECT_EQ(Lookup("carol"), "");
+    EXPECT_TRUE(Contains("alice"));
+    EXPECT_FALSE(Contains("ali"));
 }
 
 TEST_P(SecretStoreContract, shouldReplaceAnEarlierPasswordOfTheAccount) {
@@ -65,6 +74,7 @@ TEST_P(SecretStoreContract, shouldRemoveOneAccountOrAll) {
     EXPECT_TRUE(m_store->Remove("alice").Ok());
     EXPECT_TRUE(m_store->Remove("nobody").Ok());
     EXPECT_EQ(Lookup("alice"), "");
+    EXPECT_FALSE(Contains("alice"));
     EXPECT_EQ(Lookup("bob"), "b");
 
     EXPECT_TRUE(m_store->RemoveAll().Ok());

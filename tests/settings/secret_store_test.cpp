@@ -22,6 +22,9 @@ TEST(MemorySecretStore, shouldFailEveryCallAsToldAndRecoverAfterwards) {
     EXPECT_EQ(store.Lookup("alice", password).code, WX_E_SECRET_LOCKED);
     EXPECT_EQ(password, "");
     EXPECT_EQ(store.Store("bob", "pw").code, WX_E_SECRET_LOCKED);
+    bool stored = true;
+    EXPECT_EQ(store.Contains("alice", stored).code, WX_E_SECRET_LOCKED);
+    EXPECT_FALSE(stored);
     EXPECT_EQ(store.Remove("alice").sReason, locked.sReason);
     EXPECT_EQ(store.RemoveAll().code, WX_E_SECRET_LOCKED);
 
@@ -46,6 +49,9 @@ TEST(LibsecretStoreWithoutBus, shouldSayThatNoSecretServiceAnswers) {
     EXPECT_NE(stored.sReason.find("secret service does not answer"), std::string::npos)
         << stored.sReason;
     EXPECT_EQ(looked.code, WX_E_SECRET_UNAVAILABLE);
+    bool found = true;
+    EXPECT_EQ(store->Contains("alice", found).code, WX_E_SECRET_UNAVAILABLE);
+    EXPECT_FALSE(found);
     EXPECT_EQ(password, "");
     EXPECT_EQ(store->RemoveAll().code, WX_E_SECRET_UNAVAILABLE);
 }

@@ -53,6 +53,10 @@ public:
         ++m_nLookups;
         return m_inner.Lookup(a, p);
     }
+    SecretStatus Contains(const std::string& a, bool& stored) override {
+        ++m_nLookups;
+        return m_inner.Contains(a, stored);
+    }
     SecretStatus Remove(const std::string& a) override { return m_inner.Remove(a); }
     SecretStatus RemoveAll() override { return m_inner.RemoveAll(); }
     int m_nLookups = 0;

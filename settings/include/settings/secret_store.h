@@ -27,6 +27,9 @@ public:
     virtual SecretStatus Store(const std::string& account, const std::string& password) = 0;
     // The stored password; empty (and Ok) when none is stored.
     virtual SecretStatus Lookup(const std::string& account, std::string& password) = 0;
+    // Whether a password is stored, without reading it (and so without
+    // asking the user to unlock anything).
+    virtual SecretStatus Contains(const std::string& account, bool& stored) = 0;
     // Ok when nothing is stored for the account afterwards.
     virtual SecretStatus Remove(const std::string& account) = 0;
     // Removes the password of every account.
@@ -45,6 +48,7 @@ class MemorySecretStore : public SecretStore {
 public:
     SecretStatus Store(const std::string& account, const std::string& password) override;
     SecretStatus Lookup(const std::string& account, std::string& password) override;
+    SecretStatus Contains(const std::string& account, bool& stored) override;
     SecretStatus Remove(const std::string& account) override;
     SecretStatus RemoveAll() override;
 

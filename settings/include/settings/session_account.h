@@ -23,8 +23,9 @@ std::string GetSessionAccount();
 
 // The session password. With an account set and auto-login on, but no
 // password stored for the account, the re-login prompt runs first so the
-// user can type it again. When the secret store cannot be asked, nothing is
-// prompted and status (if given) says why.
+// user can type it again. The store is only asked whether a password is
+// there (a locked keyring is not unlocked for it). When the store cannot be
+// asked, nothing is prompted and status (if given) says why.
 std::string GetSessionPassword(wexo::SecretStatus* status = nullptr);
 
 // The re-login prompt of the program (the login dialog in its re-login
