@@ -34,9 +34,20 @@ with_keyring() {
         exit $rc' sh "$@"
 }
 
+# Shows the run's output; fails unless the run passed and ran some tests.
+check() {
+    rc=$1
+    cat "$work/out"
+    [ "$rc" -eq 0 ] && grep -q '^\[  PASSED  \] [1-9]' "$work/out" || status=1
+}
+
 status=0
-with_keyring unlocked "$prog" --gtest_filter='Libsecret/*:KeyringAccount.*' || status=1
-with_keyring locked "$prog" --gtest_filter='LockedKeyring.*' || status=1
+with_keyring unlocked "$prog" --gtest_filter='Libsecret/*:KeyringAccount.*' >"$work/out" 2>&1
+check $?
+with_keyring locked "$prog" --gtest_filter='LockedKeyring.*' >"$work/out" 2>&1
+check $?
+mkdir -m 700 "$work/bare"
 XDG_RUNTIME_DIR="$work/bare" dbus-run-session --config-file="$bare_conf" -- \
-    "$prog" --gtest_filter='NoSecretService.*' || status=1
+    "$prog" --gtest_filter='NoSecretService.*' >"$work/out" 2>&1
+check $?
 exit $status
