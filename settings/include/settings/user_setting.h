@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 // Where the settings live in the registry file.
 inline constexpr const char* kProductKey = "Software\\Fennlight\\Wexo\\";
@@ -41,11 +42,18 @@ struct UserSetting {
     char16_t szProxyPort[12] = {};  // zero-terminated, at most 11 characters
 };
 
+// In memory the fields sit where they sit in the stored block; the stored
+// form is still written field by field (UserSettingBytes).
 static_assert(sizeof(UserSetting) == kUserSettingSize);
+static_assert(std::is_trivially_copyable_v<UserSetting>);
 static_assert(offsetof(UserSetting, bAutoLogin) == 12);
+static_assert(offsetof(UserSetting, bAutoStart) == 16);
 static_assert(offsetof(UserSetting, wSyncMinutes) == 20);
+static_assert(offsetof(UserSetting, wReserved) == 22);
 static_assert(offsetof(UserSetting, nLanguage) == 24);
+static_assert(offsetof(UserSetting, dwVersion) == 28);
 static_assert(offsetof(UserSetting, nProxyMode) == 32);
+static_assert(offsetof(UserSetting, dwReserved) == 36);
 static_assert(offsetof(UserSetting, szProxyHost) == 40);
 static_assert(offsetof(UserSetting, szProxyPort) == 136);
 
