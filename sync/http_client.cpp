@@ -1,7 +1,6 @@
 #include "sync/http_client.h"
 
-#include <sys/stat.h>
-
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
