@@ -123,6 +123,17 @@ ProxyChoice ApplyProxy(CURL* curl, const ConnectionSettings& settings) {
     return choice;
 }
 
+Slist HeaderList(const std::vector<std::string>& lines) {
+    Slist list;
+    for (const std::string& line : lines) {
+        curl_slist* next = curl_slist_append(list.get(), line.c_str());
+        if (!next) return nullptr;
+        (void)list.release();  // the same list, one line longer
+        list.reset(next);
+    }
+    return list;
+}
+
 int Fail(int code, std::string text) {
     SetLastTransportError(code, std::move(text));
     return 0;
@@ -193,12 +204,10 @@ int HttpClient::Perform(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 
-    std::string trusted;
     if (!m_context.sExtraCaFile.empty()) {
         std::optional<std::string> pem = TrustedCertificates(curl, m_context.sExtraCaFile);
         if (!pem) return Fail(0, "extra CA file cannot be read");
-        trusted = std::move(*pem);
-        curl_blob blob{trusted.data(), trusted.size(), CURL_BLOB_COPY};
+        curl_blob blob{pem->data(), pem->size(), CURL_BLOB_COPY};
         curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
     }
 
@@ -215,16 +224,8 @@ int HttpClient::Perform(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
     headerLines.push_back("Expect:");
-    curl_slist* list = nullptr;
-    for (const std::string& line : headerLines) {
-        curl_slist* next = curl_slist_append(list, line.c_str());
-        if (!next) {
-            curl_slist_free_all(list);
-            return Fail(0, "out of memory");
-        }
-        list = next;
-    }
-    const Slist headers(list);
+    const Slist headers = HeaderList(headerLines);
+    if (!headers) return Fail(0, "out of memory");
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get());
 
     Transfer transfer;
