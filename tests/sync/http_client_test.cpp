@@ -45,7 +45,8 @@ protected:
         c.account = [] { return std::string("ann@example.com"); };
         c.password = [this] { return m_password; };
         c.connection = [this] { return m_connection; };
-        c.proxyCredentials = [this](const std::string&, int attempt, ProxyCredentials& out) {
+        c.proxyCredentials = [this](const std::string& proxy, int attempt, ProxyCredentials& out) {
+            m_proxyAsked = proxy;
             m_proxyQuestions.push_back(attempt);
             if (attempt > static_cast<int>(m_proxyAnswers.size())) return false;
             out = m_proxyAnswers[attempt - 1];
@@ -68,6 +69,7 @@ protected:
     ConnectionSettings m_connection;
     std::vector<ProxyCredentials> m_proxyAnswers;
     std::vector<int> m_proxyQuestions;
+    std::string m_proxyAsked;
 };
 
 struct StatusCase {
@@ -286,6 +288,7 @@ TEST_F(HttpClientTest, shouldAnswerAProxysQuestionWithTheGivenCredentials) {
     std::string body;
     EXPECT_EQ(client.HttpGet(Url("/status/200"), body), 200);
     EXPECT_EQ(m_proxyQuestions, std::vector<int>{1});
+    EXPECT_EQ(m_proxyAsked, "127.0.0.1:" + std::to_string(proxy.Port()));
     EXPECT_GE(proxy.Refusals(), 1);
     EXPECT_EQ(proxy.Tunnels(), 1);
 
