@@ -255,12 +255,12 @@ WxResult SyncEngine::ReadTasks(const Json::Value& answer, int& received) {
         s.FindTask(id, repeatNo, stored);
         WxResult status;
         if (!stored) {
-            TaskEntry read = ReadTaskEntry(entry);
+            WireTask read = ReadTaskEntry(entry);
             status = s.AddTask(read.task, false);
         } else if (KeepsLocalEdit(*stored)) {
             continue;
         } else {
-            TaskEntry read = ReadTaskEntry(entry, *stored);
+            WireTask read = ReadTaskEntry(entry, *stored);
             TaskRecord& t = read.task;
             status = s.ModifyTask(t, false);
             if (status == WX_OK) {

@@ -77,7 +77,7 @@ void ReadRepeater(const Json::Value& r, TaskRecord& t) {
     t.sWeek = ReadText(r, "week");
 }
 
-void ReadAssignment(const Json::Value& a, TaskEntry& out) {
+void ReadAssignment(const Json::Value& a, WireTask& out) {
     TaskRecord& t = out.task;
     t.sAssignmentAutocomplete = ReadText(a, "autocomplete");
     t.sAssignmentAttribute = ReadText(a, "attribute");
@@ -95,7 +95,7 @@ void ReadAssignment(const Json::Value& a, TaskEntry& out) {
     }
 }
 
-void ReadReminders(const Json::Value& list, WireForm form, TaskEntry& out) {
+void ReadReminders(const Json::Value& list, WireForm form, WireTask& out) {
     TaskRecord& t = out.task;
     for (const Json::Value& element : list) {
         if (!element.isObject()) continue;
@@ -120,8 +120,8 @@ void ReadTags(const Json::Value& list, TaskRecord& t) {
 
 }  // namespace
 
-TaskEntry ReadTaskEntry(const Json::Value& entry, const TaskRecord& base, WireForm form) {
-    TaskEntry out;
+WireTask ReadTaskEntry(const Json::Value& entry, const TaskRecord& base, WireForm form) {
+    WireTask out;
     TaskRecord& t = out.task;
     t = base;
     t.sId = ReadText(entry, "id");

@@ -73,7 +73,7 @@ TEST(SyncAnswer, shouldReadEveryCollectionWithTheAnswersMemberNames) {
     EXPECT_EQ(contact.sStatus, "ok");
     EXPECT_EQ(contact.tUpdated, 1300000000);
 
-    const TaskEntry e = ReadTaskEntry(SyncEntries(answer, "tasks")[0]);
+    const WireTask e = ReadTaskEntry(SyncEntries(answer, "tasks")[0]);
     const TaskRecord& t = e.task;
     EXPECT_EQ(t.sId, "q83vEjRWeJCrze8SNFZ4kA==");
     EXPECT_EQ(t.sTitle, "Buy milk");
@@ -136,7 +136,7 @@ TEST_P(OddEntry, shouldGiveTheDefaultsOfTheFormat) {
     stored.nCycle = 3;
     stored.vTags = {"kept"};
     stored.sAssignmentAttribute = "assign";
-    const TaskEntry e = ReadTaskEntry(entry, stored);
+    const WireTask e = ReadTaskEntry(entry, stored);
     const TaskRecord& t = e.task;
     EXPECT_EQ(t.sId, "");
     EXPECT_EQ(t.sTitle, "");
@@ -186,13 +186,13 @@ TEST(SyncAnswer, shouldReadFlagsWithTheFormatsBooleanConversion) {
 TEST(SyncAnswer, shouldEmptyAListOnlyForAnEmptyArrayAndSkipOddElements) {
     test::FullTask stored = test::RichTask();
 
-    const TaskEntry cleared = ReadTaskEntry(Parse(R"({"tags": [], "reminders": []})"), stored.task);
+    const WireTask cleared = ReadTaskEntry(Parse(R"({"tags": [], "reminders": []})"), stored.task);
     EXPECT_TRUE(cleared.bTags && cleared.bReminders);
     EXPECT_TRUE(cleared.task.vTags.empty());
     EXPECT_TRUE(cleared.task.vReminders.empty());
     EXPECT_EQ(cleared.task.vAssignItems, stored.task.vAssignItems);  // the stored items, untouched
 
-    const TaskEntry odd = ReadTaskEntry(Parse(R"({"id": "T", "tags": ["a", null, 3, {}, "b"],
+    const WireTask odd = ReadTaskEntry(Parse(R"({"id": "T", "tags": ["a", null, 3, {}, "b"],
                   "reminders": [null, "popup", {"mode": "email"}, 1],
                   "assignment": {"items": [null, {"contact": "ann@example.com"}, []]}})"),
                                         stored.task);
@@ -205,7 +205,7 @@ TEST(SyncAnswer, shouldEmptyAListOnlyForAnEmptyArrayAndSkipOddElements) {
 }
 
 TEST(SyncAnswer, shouldKeepOwnedListsValidWhenTheEntryIsMoved) {
-    std::vector<TaskEntry> entries;
+    std::vector<WireTask> entries;
     for (int i = 0; i < 20; ++i) {
         entries.push_back(ReadTaskEntry(
             Parse(R"({"id": ")" + std::to_string(i) + R"(", "reminders": [{"mode": "popup"}],
@@ -244,7 +244,7 @@ TEST(SyncAnswer, shouldReplaceInvalidUtf8InFreeTextsOnly) {
 TEST(SyncAnswer, shouldReadARequestBodyAsTheWholeTask) {
     // A request carries the whole task: a missing or null list means none.
     test::FullTask stored = test::RichTask();
-    const TaskEntry e =
+    const WireTask e =
         ReadTaskEntry(Parse(R"({"id": "T", "tags": null})"), stored.task, WireForm::Request);
     EXPECT_TRUE(e.bRepeater && e.bAssignment && e.bReminders && e.bTags);
     EXPECT_EQ(e.task.sMode, "");

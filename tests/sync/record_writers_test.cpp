@@ -176,7 +176,7 @@ TEST_P(WireDirection, shouldReadBackWhatWasWrittenInTheSameForm) {
 
     const test::FullTask f = test::RichTask();
     const TaskRecord& t = f.task;
-    const TaskEntry e = ReadTaskEntry(TaskToValue(t, form), TaskRecord(), form);
+    const WireTask e = ReadTaskEntry(TaskToValue(t, form), TaskRecord(), form);
     EXPECT_EQ(TaskToValue(e.task, form), TaskToValue(t, form));
     EXPECT_EQ(e.task.sForwordedBy, "bob@example.com");
     ASSERT_EQ(e.task.vReminders.size(), 2u);
@@ -186,7 +186,7 @@ TEST_P(WireDirection, shouldReadBackWhatWasWrittenInTheSameForm) {
     ASSERT_EQ(e.task.vAssignItems.size(), 2u);
     EXPECT_EQ(e.task.vAssignItems[0]->sTaskId, t.sId);
 
-    const TaskEntry crossed = ReadTaskEntry(TaskToValue(t, form), TaskRecord(), other);
+    const WireTask crossed = ReadTaskEntry(TaskToValue(t, form), TaskRecord(), other);
     EXPECT_EQ(crossed.task.sForwordedBy, "");
     EXPECT_EQ(crossed.task.vReminders[1]->bSent, 0);
     EXPECT_EQ(crossed.task.sTitle, t.sTitle);
@@ -204,7 +204,7 @@ TEST(AnswerEntries, shouldCarryEmptyListsSoThatAReaderClearsThem) {
     const Json::Value entry = TaskToValue(test::PlainTask(), WireForm::Answer);
 
     // When the client reads the entry over the stored task
-    const TaskEntry e = ReadTaskEntry(entry, stored.task, WireForm::Answer);
+    const WireTask e = ReadTaskEntry(entry, stored.task, WireForm::Answer);
 
     // Then nothing of the old parts is left
     EXPECT_TRUE(e.bRepeater && e.bAssignment && e.bReminders && e.bTags);

@@ -32,7 +32,7 @@ ContactRecord ReadContact(const Json::Value& entry);
 // TaskRecord only points at its reminders and assignment items; the entry
 // owns the ones it read, so task.vReminders and task.vAssignItems stay valid
 // as long as this object (moving it keeps them valid; it cannot be copied).
-struct TaskEntry {
+struct WireTask {
     TaskRecord task;
     std::vector<std::unique_ptr<ReminderRecord>> reminders;
     std::vector<std::unique_ptr<AssignItem>> assignItems;
@@ -46,7 +46,7 @@ struct TaskEntry {
     bool bTags = false;
 };
 
-TaskEntry ReadTaskEntry(const Json::Value& entry, const TaskRecord& base = TaskRecord(),
+WireTask ReadTaskEntry(const Json::Value& entry, const TaskRecord& base = TaskRecord(),
                         WireForm form = WireForm::Answer);
 
 }  // namespace wexo
