@@ -3,23 +3,26 @@
 #include <cstdlib>
 
 #include "settings/registry_file.h"
-#include "settings/user_setting.h"
 
 namespace wexo {
 
 namespace {
 
+// Outside the product key, which a logout deletes: the address of a
+// self-hosted service is not the account's business.
+constexpr const char* kServiceKey = "Software\\Fennlight\\WexoService\\";
+
 std::string ReadString(const RegistryFile& registry, const char* name) {
-    auto value = registry.ReadValue(kLocalKey, name);
+    auto value = registry.ReadValue(kServiceKey, name);
     return value && value->type == RegistryType::String ? value->data : std::string();
 }
 
 bool WriteString(RegistryFile& registry, const char* name, const std::string& text) {
     if (text.empty()) {
-        WxResult r = registry.DeleteValue(kLocalKey, name);
+        WxResult r = registry.DeleteValue(kServiceKey, name);
         return r == WX_OK || r == ENOENT;
     }
-    return registry.WriteValue(kLocalKey, name, RegistryValue{RegistryType::String, text}) == WX_OK;
+    return registry.WriteValue(kServiceKey, name, RegistryValue{RegistryType::String, text}) == WX_OK;
 }
 
 }  // namespace

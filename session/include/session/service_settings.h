@@ -7,9 +7,10 @@
 
 namespace wexo {
 
-// Where the service lives and how it is reached, beside the settings record:
-// string values "ApiUrl", "UpdateUrl", "AccountUrl", "CaFile" and
-// "HttpTimeoutSeconds" under the "Local" key. Empty when not set.
+// Where the service lives and how it is reached: string values "ApiUrl",
+// "UpdateUrl", "AccountUrl", "CaFile" and "HttpTimeoutSeconds" of the key
+// "Software\Fennlight\WexoService", which survives a logout. Empty when not
+// set.
 struct ServiceSettings {
     ServiceAddresses addresses;
     std::string sExtraCaFile;
