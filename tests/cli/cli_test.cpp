@@ -151,7 +151,7 @@ TEST_F(Cli, shouldGroupByProjectWithTheLanguageTablesTitles) {
     EXPECT_EQ(list["groups"][0]["title"].asString(), "Garden");
     EXPECT_EQ(list["groups"][1]["title"].asString(), "No Project");
 
-    ProcessResult chinese = Run({"list", "someday"}, {}, {{"LANG", "zh_CN.UTF-8"}});
+    ProcessResult chinese = Run({"list", "someday"}, {}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}});
     EXPECT_NE(chinese.out.find("\xE6\x9F\x90\xE5\xA4\xA9"), std::string::npos) << chinese.out;  // 某天
 }
 
