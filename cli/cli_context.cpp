@@ -115,6 +115,8 @@ int CurrentBox(const TaskRecord& task, const TaskStore& store) {
     if (!store.ActiveTasks().count(key)) return -1;
     PlanningDay day;
     if (PlanningDay::FromNow(day) != WX_OK) return -1;
+    // A repeating task is shown in Scheduled as its rule's template; Today shows its occurrences.
+    if (!task.sMode.empty() && InActiveBox(task, Box::Scheduled, day.tTomorrowStart)) return static_cast<int>(Box::Scheduled);
     for (int b = 0; b < static_cast<int>(Box::Completed); ++b)
         if (InActiveBox(task, static_cast<Box>(b), day.tTomorrowStart)) return b;
     return -1;

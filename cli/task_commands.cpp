@@ -4,6 +4,7 @@
 
 #include "cli_context.h"
 #include "date_input.h"
+#include "task_options.h"
 #include "lang/language_table.h"
 #include "planning/box_moves.h"
 #include "planning/grouping.h"
@@ -16,8 +17,8 @@ namespace wexo::cli {
 
 namespace {
 
-const std::set<std::string> kTaskCommands = {"add",    "list",  "show",    "done", "undone", "trash",
-                                             "untrash", "delete", "archive", "empty", "move"};
+const std::set<std::string> kTaskCommands = {"add",    "edit",   "list",    "show",  "done", "undone",
+                                             "trash",  "untrash", "delete", "archive", "empty", "move"};
 
 // The box's attribute for a new task.
 const char* AttributeOf(Box box) {
@@ -75,50 +76,25 @@ int Usage(const char* text) {
 }
 
 int Add(CliContext& context, const Args& args) {
-    if (args.Positional().empty()) return Usage("add needs a title: wexo-cli add \"Buy milk\" [options]");
-    std::string title;
+    std::string title = args.Value("title").value_or("");
     for (const std::string& word : args.Positional()) title += (title.empty() ? "" : " ") + word;
+    if (title.empty()) return Usage("add needs a title: wexo-cli add \"Buy milk\" [options]");
+
+    Box box = Box::Inbox;
+    const bool boxGiven = args.Has("box");
+    if (boxGiven && (!ParseBox(*args.Value("box"), box) || !AttributeOf(box)))
+        return Usage("--box takes inbox, today, next, scheduled, someday or waiting");
+    PlanningDay day;
+    if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
 
     TaskRecord t;
     t.sTitle = title;
-    t.sNotes = args.Value("notes").value_or("");
-    t.sProject = args.Value("project").value_or("");
-    t.sContext = args.Value("context").value_or("");
-    for (const std::string& list : args.Values("tag")) {
-        size_t start = 0;
-        while (start <= list.size()) {
-            size_t comma = list.find(',', start);
-            std::string tag = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
-            if (!tag.empty()) t.vTags.push_back(tag);
-            if (comma == std::string::npos) break;
-            start = comma + 1;
-        }
-    }
-    if (auto priority = args.Value("priority")) t.nPriority = std::atoi(priority->c_str());
-
-    bool startTimed = false, deadlineTimed = false;
-    std::string error;
-    if (auto start = args.Value("start"); start && !ParseDateInput(*start, t.tStartAt, startTimed, error))
-        return Usage(error.c_str());
-    if (auto deadline = args.Value("deadline"); deadline && !ParseDateInput(*deadline, t.tEndAt, deadlineTimed, error))
-        return Usage(error.c_str());
-    t.bAllDay = (startTimed || deadlineTimed) && !args.Has("all-day") ? 0 : 1;
-    if (t.tStartAt && t.tEndAt && t.tStartAt > t.tEndAt) return Usage("the start is later than the deadline");
-
-    Box box = Box::Inbox;
-    if (auto boxText = args.Value("box")) {
-        if (!ParseBox(*boxText, box) || !AttributeOf(box))
-            return Usage("--box takes inbox, today, next, scheduled, someday or waiting");
-    } else if (t.tStartAt) {
-        PlanningDay day;
-        if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
-        box = t.tStartAt < day.tTomorrowStart ? Box::Today : Box::Scheduled;
-    }
-    if (!t.tStartAt && (box == Box::Today || box == Box::Scheduled)) {
-        PlanningDay day;
-        if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
+    if (!args.Has("start") && (box == Box::Today || box == Box::Scheduled))
         t.tStartAt = box == Box::Today ? day.tTodayStart : day.tTomorrowStart;
-    }
+    std::vector<std::unique_ptr<ReminderRecord>> reminders;
+    std::string error;
+    if (!ApplyTaskOptions(t, args, reminders, error)) return Usage(error.c_str());
+    if (!boxGiven && t.tStartAt) box = t.tStartAt < day.tTomorrowStart && t.sMode.empty() ? Box::Today : Box::Scheduled;
     if (box == Box::Inbox && t.tStartAt) return Usage("an Inbox task has no start; choose another --box");
     t.sAttribute = AttributeOf(box);
 
@@ -132,6 +108,30 @@ int Add(CliContext& context, const Args& args) {
     const int shown = CurrentBox(t, store);
     std::printf("%s  %s  -> %s\n", t.sId.c_str(), t.sTitle.c_str(),
                 shown >= 0 ? BoxTitle(static_cast<Box>(shown)) : "?");
+    return kExitOk;
+}
+
+int Edit(CliContext& context, const Args& args) {
+    if (args.Positional().size() != 1) return Usage("edit needs one task id and the fields to change");
+    if (int rc = context.Open()) return rc;
+    TaskStore& store = context.Store();
+    TaskRecord* stored = ResolveTask(store, args.Positional()[0]);
+    if (!stored) return kExitFailure;
+    if (CurrentBox(*stored, store) >= static_cast<int>(Box::Completed) || CurrentBox(*stored, store) < 0) {
+        std::fprintf(stderr, "wexo-cli: a completed, trashed, deleted or archived task is not edited\n");
+        return kExitFailure;
+    }
+    TaskRecord t = *stored;
+    std::vector<std::unique_ptr<ReminderRecord>> reminders;
+    std::string error;
+    if (!ApplyTaskOptions(t, args, reminders, error)) return Usage(error.c_str());
+    if (t.sAttribute == "inbox" && t.tStartAt) return Usage("an Inbox task has no start; move it to another box first");
+    if (WxResult r = store.ModifyTask(t, true)) {
+        std::fprintf(stderr, "wexo-cli: the task was not changed: %s (%s)\n", ResultText(r).c_str(),
+                     store.LastError().c_str());
+        return kExitFailure;
+    }
+    std::printf("%s  %s  (edited)\n", ShortId(t).c_str(), t.sTitle.c_str());
     return kExitOk;
 }
 
@@ -353,9 +353,10 @@ int RunTaskCommand(CliContext& context, const std::string& command, const std::v
     Args args;
     std::string error;
     std::vector<std::string> valued, flags;
-    if (command == "add") {
-        valued = {"box", "start", "deadline", "priority", "project", "context", "tag", "notes"};
-        flags = {"all-day"};
+    if (command == "add" || command == "edit") {
+        valued = kTaskValueOptions;
+        flags = kTaskFlagOptions;
+        if (command == "add") valued.push_back("box");
     } else if (command == "list") {
         valued = {"group-by"};
         flags = {"json"};
@@ -366,6 +367,7 @@ int RunTaskCommand(CliContext& context, const std::string& command, const std::v
     }
     if (!args.Parse(words, valued, flags, error)) return Usage(error.c_str());
     if (command == "add") return Add(context, args);
+    if (command == "edit") return Edit(context, args);
     if (command == "list") return List(context, args);
     if (command == "show") return Show(context, args);
     if (command == "move") return Move(context, args);
