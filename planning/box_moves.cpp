@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "planning/local_time.h"
@@ -122,11 +123,14 @@ WxResult MoveFields(TaskRecord& record, Box target) {
 
 WxResult MoveToBox(TaskStore& store, TaskRecord& task, Box target, const std::function<void()>& refreshBoxes) {
     if (static_cast<int>(target) < 0 || target > Box::WaitingFor) return WX_E_BAD_BOX;
-    TaskRecord record = task;
-    const auto reminderCopies = OwnReminders(record);
-    if (WxResult r = MoveFields(record, target)) return r;
-    if (WxResult r = store.ModifyTask(record, true)) return r;
-    task = record;
+    {
+        std::lock_guard lock(g_csStore);
+        TaskRecord record = task;
+        const auto reminderCopies = OwnReminders(record);
+        if (WxResult r = MoveFields(record, target)) return r;
+        if (WxResult r = store.ModifyTask(record, true)) return r;
+        task = record;
+    }
     if (refreshBoxes) refreshBoxes();
     return WX_OK;
 }

@@ -189,10 +189,15 @@ WxResult ExpandToday(const TaskStore& store, const std::vector<TaskRecord*>& tod
 
 WxResult StoreGenerated(TaskStore& store, TaskEntry& entry) {
     if (!entry.Generated()) return WX_OK;
+    std::lock_guard lock(g_csStore);
     TaskRecord& record = entry.pGenerated->Task();
-    if (WxResult r = store.AddTask(record, true)) return r;
     TaskRecord* stored = nullptr;
-    if (WxResult r = store.FindTask(record.sId, record.sRepeatNo, stored)) return r;
+    // A sync may have brought the same occurrence since the list was built;
+    // a second row for it would never go away.
+    if (store.FindTask(record.sId, record.sRepeatNo, stored) != WX_OK) {
+        if (WxResult r = store.AddTask(record, true)) return r;
+        if (WxResult r = store.FindTask(record.sId, record.sRepeatNo, stored)) return r;
+    }
     entry.pTask = stored;
     entry.pGenerated.reset();
     return WX_OK;

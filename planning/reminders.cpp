@@ -6,7 +6,7 @@
 #include "lang/language_table.h"
 #include "planning/local_time.h"
 #include "store/task_store.h"
-#include "text_format.h"
+#include "planning/text_format.h"
 
 namespace wexo {
 

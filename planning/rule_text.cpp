@@ -3,7 +3,7 @@
 #include "lang/language_table.h"
 #include "planning/local_time.h"
 #include "planning/repeat_rule.h"
-#include "text_format.h"
+#include "planning/text_format.h"
 
 namespace wexo {
 

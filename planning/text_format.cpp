@@ -1,4 +1,4 @@
-#include "text_format.h"
+#include "planning/text_format.h"
 
 #include <algorithm>
 #include <cstdio>
