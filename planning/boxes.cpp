@@ -22,9 +22,22 @@ bool HasStored(const TaskStore& store, const TaskRecord& task, const std::string
 WxResult BuildLists(const TaskStore& store, const PlanningDay& day,
                     std::array<std::vector<TaskRecord*>, kBoxCount>& lists) {
     for (auto& list : lists) list.clear();
+    const auto add = [&lists](Box box, TaskRecord* task) { lists[static_cast<int>(box)].push_back(task); };
+    // The membership rules of InActiveBox, with each attribute compared once.
     for (const auto& [key, task] : store.ActiveTasks()) {
-        for (int box = 0; box <= static_cast<int>(Box::WaitingFor); ++box)
-            if (InActiveBox(*task, static_cast<Box>(box), day.tTomorrowStart)) lists[box].push_back(task.get());
+        const std::string& attribute = task->sAttribute;
+        if (attribute == "plan") {
+            if (task->tStartAt > 0 && task->tStartAt < day.tTomorrowStart) add(Box::Today, task.get());
+            if (task->tStartAt >= day.tTomorrowStart || !task->sMode.empty()) add(Box::Scheduled, task.get());
+        } else if (attribute == "inbox") {
+            if (task->tStartAt == 0) add(Box::Inbox, task.get());
+        } else if (attribute == "next") {
+            add(Box::Next, task.get());
+        } else if (attribute == "noplan") {
+            add(Box::Someday, task.get());
+        } else if (attribute == "waiting") {
+            add(Box::WaitingFor, task.get());
+        }
     }
     auto& completed = lists[static_cast<int>(Box::Completed)];
     for (const auto& [key, task] : store.CompletedTasks()) completed.push_back(task.get());
@@ -121,16 +134,17 @@ bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart) {
     }
 }
 
-void SortBoxList(Box box, std::vector<TaskRecord*>& list) {
-    auto by = [&list](bool (*less)(const TaskRecord&, const TaskRecord&)) {
-        std::sort(list.begin(), list.end(), [less](const TaskRecord* a, const TaskRecord* b) { return less(*a, *b); });
-    };
+TaskOrder OrderOfBox(Box box) {
     switch (box) {
-        case Box::Inbox: by(&CreatedDescending); break;
-        case Box::Completed: by(&CompletedDescending); break;
-        case Box::Trash: by(&TrashedDescending); break;
-        default: by(&PlanningLess); break;
+        case Box::Inbox: return TaskOrder::CreatedDescending;
+        case Box::Completed: return TaskOrder::CompletedDescending;
+        case Box::Trash: return TaskOrder::TrashedDescending;
+        default: return TaskOrder::Planning;
     }
+}
+
+void SortBoxList(Box box, std::vector<TaskRecord*>& list) {
+    SortTasks(list, OrderOfBox(box), [](const TaskRecord* t) -> const TaskRecord& { return *t; });
 }
 
 WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list) {
@@ -208,11 +222,11 @@ WxResult BoxLists::Refresh() {
     if (!lock) return WX_S_STORE_BUSY;
     PlanningDay day;
     if (WxResult r = PlanningDay::FromNow(day)) return r;
-    std::array<std::vector<TaskRecord*>, kBoxCount> lists;
-    if (WxResult r = BuildLists(m_store, day, lists)) return r;
+    if (WxResult r = BuildLists(m_store, day, m_building)) return r;
     std::size_t todayCount = 0;
-    if (WxResult r = CountToday(m_store, day, lists[static_cast<int>(Box::Today)], todayCount)) return r;
-    m_lists = std::move(lists);
+    if (WxResult r = CountToday(m_store, day, m_building[static_cast<int>(Box::Today)], todayCount)) return r;
+    // The old lists keep their capacity for the next rebuild.
+    std::swap(m_lists, m_building);
     m_nInboxCount = m_lists[static_cast<int>(Box::Inbox)].size();
     m_nTodayCount = todayCount;
     return WX_OK;

@@ -46,12 +46,7 @@ const char* PriorityTitle(int priority) {
 }
 
 void SortGroup(Box box, std::vector<TaskEntry>& entries) {
-    bool (*less)(const TaskRecord&, const TaskRecord&) = &PlanningLess;
-    if (box == Box::Inbox) less = &CreatedDescending;
-    else if (box == Box::Completed) less = &CompletedDescending;
-    else if (box == Box::Trash) less = &TrashedDescending;
-    std::sort(entries.begin(), entries.end(),
-              [less](const TaskEntry& a, const TaskEntry& b) { return less(*a.pTask, *b.pTask); });
+    SortTasks(entries, OrderOfBox(box), [](const TaskEntry& e) -> const TaskRecord& { return *e.pTask; });
 }
 
 // Tasks split by an ordered key; groups come out in key order.

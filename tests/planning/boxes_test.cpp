@@ -307,4 +307,34 @@ TEST_F(BoxStoreTest, shouldNotAddAnOccurrenceTwice) {
     EXPECT_EQ(rows.size(), 1u);
 }
 
+TEST_F(BoxStoreTest, shouldBuildTheSameListsInOneRefreshAsBoxByBox) {
+    const char* attributes[] = {"inbox", "plan", "next", "noplan", "waiting", "Plan", ""};
+    const UnixTime now = env.clock.Now();
+    for (int i = 0; i < 300; ++i) {
+        TaskRecord t = Task("t" + std::to_string(i), attributes[i % 7]);
+        if (i % 3) t.tStartAt = now + (i % 11 - 5) * 43200;
+        if (i % 13 == 0) {
+            t.sMode = "daily";
+            t.nCycle = 1;
+        }
+        t.nPriority = i % 4;
+        t.tCreated = i * 7 % 50;
+        t.tEndAt = i % 5 ? 0 : now + i * 100;
+        if (i % 17 == 0) t.tCompleted = i;
+        if (i % 19 == 0) t.tTrashed = i;
+        env.Add(t);
+    }
+    BoxLists lists(*env.store);
+    ASSERT_EQ(lists.Refresh(), WX_OK);
+    for (int box = 0; box < kBoxCount; ++box) {
+        std::vector<TaskRecord*> single;
+        ASSERT_EQ(ListBox(*env.store, static_cast<Box>(box), single), WX_OK);
+        EXPECT_EQ(Ids(lists.List(static_cast<Box>(box))), Ids(single)) << "box " << box;
+        for (size_t k = 1; k < single.size(); ++k) {
+            if (box == static_cast<int>(Box::Inbox) || box >= static_cast<int>(Box::Completed)) continue;
+            EXPECT_FALSE(PlanningLess(*single[k], *single[k - 1])) << "box " << box << " at " << k;
+        }
+    }
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/result.h"
 #include "planning/repeat_rule.h"
+#include "planning/task_order.h"
 #include "store/records.h"
 
 class TaskStore;
@@ -62,7 +63,8 @@ struct PlanningDay {
 // Membership of an active task in one of the boxes Inbox .. Waiting for.
 bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart);
 
-// Sorts a box's list in the box's order.
+// The order of a box's list, and the sort in it.
+TaskOrder OrderOfBox(Box box);
 void SortBoxList(Box box, std::vector<TaskRecord*>& list);
 
 // Clears the list and fills it with the box's members in the box's order.
@@ -104,6 +106,7 @@ public:
 private:
     const TaskStore& m_store;
     std::array<std::vector<TaskRecord*>, kBoxCount> m_lists;
+    std::array<std::vector<TaskRecord*>, kBoxCount> m_building;
     std::size_t m_nInboxCount = 0;
     std::size_t m_nTodayCount = 0;
 };
