@@ -22,13 +22,17 @@ bool HasStored(const TaskStore& store, const TaskRecord& task, const std::string
 WxResult BuildLists(const TaskStore& store, const PlanningDay& day,
                     std::array<std::vector<TaskRecord*>, kBoxCount>& lists) {
     for (auto& list : lists) list.clear();
-    const auto add = [&lists](Box box, TaskRecord* task) { lists[static_cast<int>(box)].push_back(task); };
+    const auto add = [&lists](Box box, TaskRecord* task) {
+        lists[static_cast<int>(box)].push_back(task);
+    };
     // The membership rules of InActiveBox, with each attribute compared once.
     for (const auto& [key, task] : store.ActiveTasks()) {
         const std::string& attribute = task->sAttribute;
         if (attribute == "plan") {
-            if (task->tStartAt > 0 && task->tStartAt < day.tTomorrowStart) add(Box::Today, task.get());
-            if (task->tStartAt >= day.tTomorrowStart || !task->sMode.empty()) add(Box::Scheduled, task.get());
+            if (task->tStartAt > 0 && task->tStartAt < day.tTomorrowStart)
+                add(Box::Today, task.get());
+            if (task->tStartAt >= day.tTomorrowStart || !task->sMode.empty())
+                add(Box::Scheduled, task.get());
         } else if (attribute == "inbox") {
             if (task->tStartAt == 0) add(Box::Inbox, task.get());
         } else if (attribute == "next") {
@@ -47,8 +51,8 @@ WxResult BuildLists(const TaskStore& store, const PlanningDay& day,
     return WX_OK;
 }
 
-WxResult CountToday(const TaskStore& store, const PlanningDay& day, const std::vector<TaskRecord*>& today,
-                    std::size_t& count) {
+WxResult CountToday(const TaskStore& store, const PlanningDay& day,
+                    const std::vector<TaskRecord*>& today, std::size_t& count) {
     std::size_t n = 0;
     for (const TaskRecord* task : today) {
         if (task->sMode.empty()) {
@@ -69,28 +73,44 @@ WxResult CountToday(const TaskStore& store, const PlanningDay& day, const std::v
 
 const char* BoxTitle(Box box) {
     switch (box) {
-        case Box::Inbox: return lpWxInbox;
-        case Box::Today: return lpWxToday;
-        case Box::Next: return lpWxNext;
-        case Box::Scheduled: return lpWxSchedule;
-        case Box::Someday: return lpWxSomeday;
-        case Box::WaitingFor: return lpWxWaitFor;
-        case Box::Completed: return lpWxCompleted;
-        case Box::Trash: return lpWxTrash;
+        case Box::Inbox:
+            return lpWxInbox;
+        case Box::Today:
+            return lpWxToday;
+        case Box::Next:
+            return lpWxNext;
+        case Box::Scheduled:
+            return lpWxSchedule;
+        case Box::Someday:
+            return lpWxSomeday;
+        case Box::WaitingFor:
+            return lpWxWaitFor;
+        case Box::Completed:
+            return lpWxCompleted;
+        case Box::Trash:
+            return lpWxTrash;
     }
     return "";
 }
 
 const char* EmptyBoxText(Box box) {
     switch (box) {
-        case Box::Inbox: return lpWxEmptyInbox;
-        case Box::Today: return lpWxEmptyToday;
-        case Box::Next: return lpWxEmptyNext;
-        case Box::Scheduled: return lpWxEmptySchedule;
-        case Box::Someday: return lpWxEmptySomeday;
-        case Box::WaitingFor: return lpWxEmptyWait;
-        case Box::Completed: return lpWxEmptyComplete;
-        case Box::Trash: return lpWxEmptyTrash;
+        case Box::Inbox:
+            return lpWxEmptyInbox;
+        case Box::Today:
+            return lpWxEmptyToday;
+        case Box::Next:
+            return lpWxEmptyNext;
+        case Box::Scheduled:
+            return lpWxEmptySchedule;
+        case Box::Someday:
+            return lpWxEmptySomeday;
+        case Box::WaitingFor:
+            return lpWxEmptyWait;
+        case Box::Completed:
+            return lpWxEmptyComplete;
+        case Box::Trash:
+            return lpWxEmptyTrash;
     }
     return "";
 }
@@ -107,8 +127,10 @@ WxResult PlanningDay::FromNow(PlanningDay& day) {
     result.tNow = Now();
     LocalTime now;
     if (WxResult r = ToLocalTime(result.tNow, now)) return r;
-    if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay, 0, 0, 0, result.tTodayStart)) return r;
-    if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay + 1, 0, 0, 0, result.tTomorrowStart))
+    if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay, 0, 0, 0, result.tTodayStart))
+        return r;
+    if (WxResult r =
+            MakeLocalTime(now.nYear, now.nMonth, now.nDay + 1, 0, 0, 0, result.tTomorrowStart))
         return r;
     result.sTodayKey = DateKey(now.nYear, now.nMonth, now.nDay);
     day = std::move(result);
@@ -124,7 +146,8 @@ bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart) {
         case Box::Next:
             return task.sAttribute == "next";
         case Box::Scheduled:
-            return task.sAttribute == "plan" && (task.tStartAt >= tomorrowStart || !task.sMode.empty());
+            return task.sAttribute == "plan" &&
+                   (task.tStartAt >= tomorrowStart || !task.sMode.empty());
         case Box::Someday:
             return task.sAttribute == "noplan";
         case Box::WaitingFor:
@@ -136,10 +159,14 @@ bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart) {
 
 TaskOrder OrderOfBox(Box box) {
     switch (box) {
-        case Box::Inbox: return TaskOrder::CreatedDescending;
-        case Box::Completed: return TaskOrder::CompletedDescending;
-        case Box::Trash: return TaskOrder::TrashedDescending;
-        default: return TaskOrder::Planning;
+        case Box::Inbox:
+            return TaskOrder::CreatedDescending;
+        case Box::Completed:
+            return TaskOrder::CompletedDescending;
+        case Box::Trash:
+            return TaskOrder::TrashedDescending;
+        default:
+            return TaskOrder::Planning;
     }
 }
 
@@ -167,7 +194,8 @@ WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list
     return WX_OK;
 }
 
-WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today, std::size_t& count) {
+WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today,
+                    std::size_t& count) {
     std::unique_lock lock(g_csStore, std::try_to_lock);
     if (!lock) return WX_S_STORE_BUSY;
     PlanningDay day;
@@ -188,7 +216,8 @@ WxResult ExpandToday(const TaskStore& store, const std::vector<TaskRecord*>& tod
             entries.push_back(TaskEntry{task, nullptr});
             continue;
         }
-        if (!task->sForwordedBy.empty() || !task->sRepeatNo.empty() || !task->vAssignItems.empty()) continue;
+        if (!task->sForwordedBy.empty() || !task->sRepeatNo.empty() || !task->vAssignItems.empty())
+            continue;
         if (HasStored(store, *task, day.sTodayKey)) continue;
         std::unique_ptr<Occurrence> occurrence;
         if (WxResult r = BuildOccurrence(*task, day.tNow, occurrence)) return r;
@@ -224,7 +253,8 @@ WxResult BoxLists::Refresh() {
     if (WxResult r = PlanningDay::FromNow(day)) return r;
     if (WxResult r = BuildLists(m_store, day, m_building)) return r;
     std::size_t todayCount = 0;
-    if (WxResult r = CountToday(m_store, day, m_building[static_cast<int>(Box::Today)], todayCount)) return r;
+    if (WxResult r = CountToday(m_store, day, m_building[static_cast<int>(Box::Today)], todayCount))
+        return r;
     // The old lists keep their capacity for the next rebuild.
     std::swap(m_lists, m_building);
     m_nInboxCount = m_lists[static_cast<int>(Box::Inbox)].size();

@@ -31,9 +31,12 @@ constexpr UnixTime kNow = 1715940000;  // Friday 2024-05-17 10:00 UTC
 constexpr int kDay = 86400;
 
 // Context and project names, every other one Chinese.
-const char* const kNames[] = {"Work",   "\xE5\xAE\xB6",             "Errands", "\xE5\x8A\x9E\xE5\x85\xAC\xE5\xAE\xA4",
-                              "phone",  "\xE8\xB6\x85\xE5\xB8\x82", "Garden",  "\xE5\xAD\xA6\xE6\xA0\xA1",
-                              "Reading", "\xE8\xBF\x90\xE5\x8A\xA8", "Travel",  "\xE6\x9C\x8B\xE5\x8F\x8B"};
+const char* const kNames[] = {"Work",    "\xE5\xAE\xB6",
+                              "Errands", "\xE5\x8A\x9E\xE5\x85\xAC\xE5\xAE\xA4",
+                              "phone",   "\xE8\xB6\x85\xE5\xB8\x82",
+                              "Garden",  "\xE5\xAD\xA6\xE6\xA0\xA1",
+                              "Reading", "\xE8\xBF\x90\xE5\x8A\xA8",
+                              "Travel",  "\xE6\x9C\x8B\xE5\x8F\x8B"};
 constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 
 // One store per size, filled once: a fifth of the tasks each in Inbox, Today
@@ -42,7 +45,8 @@ constexpr int kNameCount = sizeof kNames / sizeof kNames[0];
 // contacts or to two.
 class Fixture {
 public:
-    explicit Fixture(int tasks) : m_dir(MakeDir()), m_clock(kNow), m_scoped(m_clock), m_store(m_dir) {
+    explicit Fixture(int tasks)
+        : m_dir(MakeDir()), m_clock(kNow), m_scoped(m_clock), m_store(m_dir) {
         g_bUtf8Text = 1;
         m_store.OpenDatabase();
         m_store.CreateSchema();
@@ -86,11 +90,14 @@ private:
             t.tCreated = kNow - static_cast<UnixTime>(random() % (400 * kDay));
             t.sContext = random() % 5 ? kNames[random() % kNameCount] : "";
             t.sProject = random() % 4 ? kNames[random() % kNameCount] : "";
-            if (random() % 3 == 0) t.tEndAt = kNow + static_cast<UnixTime>(random() % (120 * kDay)) - 20 * kDay;
+            if (random() % 3 == 0)
+                t.tEndAt = kNow + static_cast<UnixTime>(random() % (120 * kDay)) - 20 * kDay;
             AssignItem one{"mate" + std::to_string(random() % 40) + "@example.com", "", "", ""};
             AssignItem two{"mate0@example.com", "", "", ""};
             switch (i % 5) {
-                case 0: t.sAttribute = "inbox"; break;
+                case 0:
+                    t.sAttribute = "inbox";
+                    break;
                 case 1:
                     t.sAttribute = "plan";
                     t.tStartAt = kNow - static_cast<UnixTime>(random() % (30 * kDay));
@@ -105,7 +112,9 @@ private:
                         t.tStartAt -= 100 * kDay;
                     }
                     break;
-                case 3: t.sAttribute = "next"; break;
+                case 3:
+                    t.sAttribute = "next";
+                    break;
                 default:
                     t.sAttribute = random() % 2 ? "noplan" : "waiting";
                     if (t.sAttribute == "waiting" && random() % 2) {
@@ -159,11 +168,14 @@ void BM_GroupShownBox(benchmark::State& state) {
     BoxLists lists(store);
     lists.Refresh();
     std::vector<TaskEntry> display;
-    if (box == Box::Today) ExpandToday(store, lists.List(box), display);
-    else display = EntriesOf(lists.List(box));
+    if (box == Box::Today)
+        ExpandToday(store, lists.List(box), display);
+    else
+        display = EntriesOf(lists.List(box));
     std::vector<TaskGroup> groups;
     for (auto _ : state) {
-        if (GroupTasks(store, box, mode, display, "Monday", groups) != WX_OK) state.SkipWithError("grouping failed");
+        if (GroupTasks(store, box, mode, display, "Monday", groups) != WX_OK)
+            state.SkipWithError("grouping failed");
         benchmark::DoNotOptimize(groups.data());
     }
     state.counters["tasks"] = static_cast<double>(display.size());
@@ -173,7 +185,8 @@ void BM_GroupShownBox(benchmark::State& state) {
 void GroupArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"tasks", "box", "mode"});
     for (int tasks : {10000, 100000}) {
-        for (int mode = 0; mode < kGroupByCount; ++mode) b->Args({tasks, static_cast<int>(Box::Today), mode});
+        for (int mode = 0; mode < kGroupByCount; ++mode)
+            b->Args({tasks, static_cast<int>(Box::Today), mode});
         for (Box box : {Box::Inbox, Box::Next, Box::Scheduled, Box::WaitingFor, Box::Completed})
             b->Args({tasks, static_cast<int>(box), 0});
     }
@@ -184,8 +197,8 @@ std::vector<std::string> Names(int count) {
     std::mt19937 random(3);
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
-        names.push_back(std::string(kNames[random() % kNameCount]) + " " + kNames[random() % kNameCount] + " " +
-                        std::to_string(i));
+        names.push_back(std::string(kNames[random() % kNameCount]) + " " +
+                        kNames[random() % kNameCount] + " " + std::to_string(i));
     return names;
 }
 

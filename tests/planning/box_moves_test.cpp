@@ -26,9 +26,13 @@ struct MoveCase {
     std::optional<Moment> newEnd;
 };
 
-std::ostream& operator<<(std::ostream& os, const MoveCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const MoveCase& c) {
+    return os << c.name;
+}
 
-UnixTime TimeOf(const std::optional<Moment>& m) { return m ? Local(m->y, m->m, m->d, m->h, m->mi) : 0; }
+UnixTime TimeOf(const std::optional<Moment>& m) {
+    return m ? Local(m->y, m->m, m->d, m->h, m->mi) : 0;
+}
 
 class MoveToBoxRules : public testing::TestWithParam<MoveCase> {};
 
@@ -52,7 +56,9 @@ TEST_P(MoveToBoxRules, shouldRewriteAttributeAndDatesAndSave) {
     EXPECT_EQ(stored->sStatusLog, "MOD");
     EXPECT_EQ(refreshes, 1);
     std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows("SELECT start_at, end_at, attribute FROM task WHERE id = 't';", rows), WX_OK);
+    ASSERT_EQ(
+        env.store->QueryRows("SELECT start_at, end_at, attribute FROM task WHERE id = 't';", rows),
+        WX_OK);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("start_at"), std::to_string(TimeOf(c.newStart)));
     EXPECT_EQ(rows[0].at("end_at"), std::to_string(TimeOf(c.newEnd)));
@@ -62,6 +68,7 @@ TEST_P(MoveToBoxRules, shouldRewriteAttributeAndDatesAndSave) {
 const Moment kMorning{2024, 5, 15, 10, 15};
 const Moment kLate{2024, 5, 15, 23, 30};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Targets, MoveToBoxRules,
     testing::Values(
@@ -80,6 +87,7 @@ INSTANTIATE_TEST_SUITE_P(
         // 9 March 2024 is followed by New York's 23-hour day.
         MoveCase{"to Scheduled before the 23-hour day", "America/New_York", {2024, 3, 9, 23, 30}, false, std::nullopt, std::nullopt, Box::Scheduled, "plan", Moment{2024, 3, 10, 23, 0}, std::nullopt},
         MoveCase{"to Today on the 25-hour day", "America/New_York", {2024, 11, 3, 22, 30}, false, std::nullopt, std::nullopt, Box::Today, "plan", Moment{2024, 11, 3, 23, 0}, std::nullopt}));
+// clang-format on
 
 class MoveStoreTest : public testing::Test {
 protected:
@@ -108,7 +116,8 @@ TEST_F(MoveStoreTest, shouldRetimeRelativeRemindersAndDropAPassedRepeatEnd) {
     EXPECT_EQ(stored->vReminders[0]->tTime, Local(2024, 5, 15, 10, 45));
     EXPECT_EQ(stored->vReminders[1]->tTime, Local(2024, 5, 1, 9));
     std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows("SELECT time FROM reminder WHERE view = 'relative';", rows), WX_OK);
+    ASSERT_EQ(env.store->QueryRows("SELECT time FROM reminder WHERE view = 'relative';", rows),
+              WX_OK);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("time"), std::to_string(Local(2024, 5, 15, 10, 45)));
 
@@ -142,7 +151,8 @@ TEST_F(MoveStoreTest, shouldChangeNothingWhenTheSaveFails) {
     EXPECT_EQ(stored->vReminders[0]->tTime, reminderBefore);
     EXPECT_EQ(refreshes, 0);
     std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows("SELECT attribute, start_at FROM task WHERE id = 't';", rows), WX_OK);
+    ASSERT_EQ(env.store->QueryRows("SELECT attribute, start_at FROM task WHERE id = 't';", rows),
+              WX_OK);
     EXPECT_EQ(rows[0].at("attribute"), "next");
 }
 
@@ -192,7 +202,9 @@ struct DropCase {
     bool trashed;
 };
 
-std::ostream& operator<<(std::ostream& os, const DropCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const DropCase& c) {
+    return os << c.name;
+}
 
 class DropRules : public testing::TestWithParam<DropCase> {};
 
@@ -224,6 +236,7 @@ TEST_P(DropRules, shouldCompleteTrashReopenOrMoveAsTheBoxesSay) {
 
 using V = std::vector<std::string>;
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     LeftPanel, DropRules,
     testing::Values(
@@ -237,6 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
         DropCase{"repeating out of Completed into Trash", Box::Completed, Box::Trash, true, DropOutcome::Ignored, V{}, "next", true, false},
         DropCase{"repeating out of Completed into Scheduled", Box::Completed, Box::Scheduled, true, DropOutcome::Done, V{"reopen", "refresh"}, "plan", false, false},
         DropCase{"repeating from Next into Today", Box::Next, Box::Today, true, DropOutcome::Done, V{"refresh"}, "plan", false, false}));
+// clang-format on
 
 TEST(DropOnBox, shouldStoreAGeneratedOccurrenceBeforeMovingIt) {
     PlanningStore env;
@@ -277,7 +291,8 @@ TEST(DropOnBox, shouldNotMoveATaskThatCouldNotBeReopened) {
     RecordingCommands commands(*env.store);
     commands.failNext = true;
     DropOutcome outcome = DropOutcome::Done;
-    EXPECT_EQ(DropOnBox(*env.store, entry, Box::Completed, Box::Someday, commands, outcome), WX_E_SQL_EXEC);
+    EXPECT_EQ(DropOnBox(*env.store, entry, Box::Completed, Box::Someday, commands, outcome),
+              WX_E_SQL_EXEC);
     EXPECT_EQ(env.Find("t")->sAttribute, "next");
     EXPECT_EQ(commands.calls, V{"reopen"});
 }

@@ -26,7 +26,9 @@ struct MembershipCase {
     std::vector<Box> boxes;
 };
 
-std::ostream& operator<<(std::ostream& os, const MembershipCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const MembershipCase& c) {
+    return os << c.name;
+}
 
 class BoxMembership : public testing::TestWithParam<MembershipCase> {};
 
@@ -45,12 +47,14 @@ TEST_P(BoxMembership, shouldFollowTheAttributeAndTheStart) {
     ASSERT_EQ(PlanningDay::FromNow(day), WX_OK);
     std::vector<Box> boxes;
     for (int box = 0; box <= static_cast<int>(Box::WaitingFor); ++box)
-        if (InActiveBox(t, static_cast<Box>(box), day.tTomorrowStart)) boxes.push_back(static_cast<Box>(box));
+        if (InActiveBox(t, static_cast<Box>(box), day.tTomorrowStart))
+            boxes.push_back(static_cast<Box>(box));
     EXPECT_EQ(boxes, c.boxes);
 }
 
 const Moment kWednesday{2024, 5, 15, 14, 0};
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Rules, BoxMembership,
     testing::Values(
@@ -71,13 +75,14 @@ INSTANTIATE_TEST_SUITE_P(
         MembershipCase{"spring forward, tomorrow 00:30", "America/New_York", {2024, 3, 10, 12}, "plan", Moment{2024, 3, 11, 0, 30}, false, {Box::Scheduled}},
         // A 25-hour day: 23:30 is still today.
         MembershipCase{"fall back, today 23:30", "America/New_York", {2024, 11, 3, 12}, "plan", Moment{2024, 11, 3, 23, 30}, false, {Box::Today}}));
+// clang-format on
 
 class BoxStoreTest : public testing::Test {
 protected:
     BoxStoreTest() : env("Asia/Shanghai") { env.clock.Set(Local(2024, 5, 15, 14, 0)); }
 
-    TaskRecord* AddPlanned(const std::string& id, UnixTime start, int priority = 0, UnixTime end = 0,
-                           UnixTime created = 0) {
+    TaskRecord* AddPlanned(const std::string& id, UnixTime start, int priority = 0,
+                           UnixTime end = 0, UnixTime created = 0) {
         TaskRecord t = Task(id, "plan");
         t.tStartAt = start;
         t.nPriority = priority;
@@ -114,9 +119,9 @@ TEST_F(BoxStoreTest, shouldSortPlannedBoxesByPriorityDeadlineStartAndCreation) {
     AddPlanned("low-later-start-newer", morning, 0, 0, 9);
     std::vector<TaskRecord*> today;
     ASSERT_EQ(ListBox(*env.store, Box::Today, today), WX_OK);
-    EXPECT_EQ(Ids(today), (std::vector<std::string>{"high", "early-deadline", "late-deadline", "no-deadline",
-                                                    "low-earlier-start", "low-later-start",
-                                                    "low-later-start-newer"}));
+    EXPECT_EQ(Ids(today), (std::vector<std::string>{"high", "early-deadline", "late-deadline",
+                                                    "no-deadline", "low-earlier-start",
+                                                    "low-later-start", "low-later-start-newer"}));
 }
 
 TEST_F(BoxStoreTest, shouldSortInboxCompletedAndTrashNewestFirst) {
@@ -133,8 +138,10 @@ TEST_F(BoxStoreTest, shouldSortInboxCompletedAndTrashNewestFirst) {
     }
     BoxLists lists(*env.store);
     ASSERT_EQ(lists.Refresh(), WX_OK);
-    EXPECT_EQ(Ids(lists.List(Box::Inbox)), (std::vector<std::string>{"inbox3", "inbox2", "inbox1"}));
-    EXPECT_EQ(Ids(lists.List(Box::Completed)), (std::vector<std::string>{"done1", "done2", "done3"}));
+    EXPECT_EQ(Ids(lists.List(Box::Inbox)),
+              (std::vector<std::string>{"inbox3", "inbox2", "inbox1"}));
+    EXPECT_EQ(Ids(lists.List(Box::Completed)),
+              (std::vector<std::string>{"done1", "done2", "done3"}));
     EXPECT_EQ(Ids(lists.List(Box::Trash)), (std::vector<std::string>{"gone2", "gone1", "gone3"}));
     EXPECT_EQ(lists.InboxCount(), 3u);
 }
@@ -303,7 +310,9 @@ TEST_F(BoxStoreTest, shouldNotAddAnOccurrenceTwice) {
     ASSERT_EQ(StoreGenerated(*env.store, display[0]), WX_OK);
     EXPECT_EQ(display[0].pTask, env.Find("daily", "20240515"));
     std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows("SELECT * FROM task WHERE id = 'daily' AND repeat_no = '20240515';", rows), WX_OK);
+    ASSERT_EQ(env.store->QueryRows(
+                  "SELECT * FROM task WHERE id = 'daily' AND repeat_no = '20240515';", rows),
+              WX_OK);
     EXPECT_EQ(rows.size(), 1u);
 }
 
@@ -331,7 +340,8 @@ TEST_F(BoxStoreTest, shouldBuildTheSameListsInOneRefreshAsBoxByBox) {
         ASSERT_EQ(ListBox(*env.store, static_cast<Box>(box), single), WX_OK);
         EXPECT_EQ(Ids(lists.List(static_cast<Box>(box))), Ids(single)) << "box " << box;
         for (size_t k = 1; k < single.size(); ++k) {
-            if (box == static_cast<int>(Box::Inbox) || box >= static_cast<int>(Box::Completed)) continue;
+            if (box == static_cast<int>(Box::Inbox) || box >= static_cast<int>(Box::Completed))
+                continue;
             EXPECT_FALSE(PlanningLess(*single[k], *single[k - 1])) << "box " << box << " at " << k;
         }
     }

@@ -23,7 +23,9 @@ struct BucketCase {
     int sundayWeeks;
 };
 
-std::ostream& operator<<(std::ostream& os, const BucketCase& c) { return os << c.name; }
+std::ostream& operator<<(std::ostream& os, const BucketCase& c) {
+    return os << c.name;
+}
 
 class DateBucketInEveryZone : public testing::TestWithParam<std::tuple<const char*, BucketCase>> {};
 
@@ -42,6 +44,7 @@ TEST_P(DateBucketInEveryZone, shouldPlaceTheTimeInItsBucketForBothWeekStarts) {
     EXPECT_EQ(bucket, c.sundayWeeks) << c.name << ", no week start set";
 }
 
+// clang-format off
 const BucketCase kBucketCases[] = {
     {"yesterday 23:59", {2024, 5, 17}, {2024, 5, 16, 23, 59}, 0, 0},
     {"today 00:00", {2024, 5, 17}, {2024, 5, 17, 0, 0}, 1, 1},
@@ -60,9 +63,11 @@ const BucketCase kBucketCases[] = {
     {"year end: the Sunday", {2024, 12, 27}, {2024, 12, 29, 9}, 3, 4},
     {"leap day", {2024, 2, 27}, {2024, 2, 29, 9}, 3, 3},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Calendar, DateBucketInEveryZone,
-                         testing::Combine(testing::ValuesIn(kZones), testing::ValuesIn(kBucketCases)));
+                         testing::Combine(testing::ValuesIn(kZones),
+                                          testing::ValuesIn(kBucketCases)));
 
 TEST(DateBucket, shouldCountCalendarDaysOverA23HourDay) {
     ScopedTimeZone tz("America/New_York");
@@ -78,14 +83,16 @@ TEST(DateBucket, shouldCountCalendarDaysOverA23HourDay) {
 
 TEST(OfferedGroupModes, shouldLeaveOutStartTimeAndProjectWhereTheBoxHasNoUseForThem) {
     using M = std::vector<GroupBy>;
-    const M all = {GroupBy::Default, GroupBy::Context, GroupBy::Project, GroupBy::StartTime, GroupBy::Deadline,
-                   GroupBy::Priority};
-    const M noStart = {GroupBy::Default, GroupBy::Context, GroupBy::Project, GroupBy::Deadline, GroupBy::Priority};
+    const M all = {GroupBy::Default,   GroupBy::Context,  GroupBy::Project,
+                   GroupBy::StartTime, GroupBy::Deadline, GroupBy::Priority};
+    const M noStart = {GroupBy::Default, GroupBy::Context, GroupBy::Project, GroupBy::Deadline,
+                       GroupBy::Priority};
     EXPECT_EQ(OfferedGroupModes(Box::Inbox), noStart);
     EXPECT_EQ(OfferedGroupModes(Box::Scheduled), noStart);
     EXPECT_EQ(OfferedGroupModes(Box::Someday), noStart);
     EXPECT_EQ(OfferedGroupModes(Box::WaitingFor), noStart);
-    EXPECT_EQ(OfferedGroupModes(Box::Next), (M{GroupBy::Default, GroupBy::Context, GroupBy::Deadline, GroupBy::Priority}));
+    EXPECT_EQ(OfferedGroupModes(Box::Next),
+              (M{GroupBy::Default, GroupBy::Context, GroupBy::Deadline, GroupBy::Priority}));
     EXPECT_EQ(OfferedGroupModes(Box::Today), all);
     EXPECT_EQ(OfferedGroupModes(Box::Completed), all);
     EXPECT_EQ(OfferedGroupModes(Box::Trash), all);
@@ -123,7 +130,8 @@ protected:
         for (const TaskGroup& g : groups) {
             if (!shape.empty()) shape += " | ";
             shape += g.sTitle + ":";
-            for (const TaskEntry& e : g.vTasks) shape += " " + e.pTask->sId + (e.Generated() ? "*" : "");
+            for (const TaskEntry& e : g.vTasks)
+                shape += " " + e.pTask->sId + (e.Generated() ? "*" : "");
         }
         return shape;
     }
@@ -198,8 +206,9 @@ TEST_F(GroupingTest, shouldOrderListedContextsByNameAndUnlistedOnesAfterThem) {
         t.tCreated = n;
         Add(t);
     }
-    EXPECT_EQ(Shape(GroupBox(Box::Next, GroupBy::Context)),
-              "Errands: t4 | work: t0 t6 | \xE5\xAE\xB6: t3 | gone: t5 | old-name: t2 | No Context: t1");
+    EXPECT_EQ(
+        Shape(GroupBox(Box::Next, GroupBy::Context)),
+        "Errands: t4 | work: t0 t6 | \xE5\xAE\xB6: t3 | gone: t5 | old-name: t2 | No Context: t1");
 }
 
 TEST_F(GroupingTest, shouldGroupNextByProjectByDefault) {
@@ -217,7 +226,8 @@ TEST_F(GroupingTest, shouldGroupNextByProjectByDefault) {
     b.sProject = "House";
     Add(b);
     Add(Task("c", "next"));
-    EXPECT_EQ(Shape(GroupBox(Box::Next, GroupBy::Default)), "House: b | Archive: a | No Project: c");
+    EXPECT_EQ(Shape(GroupBox(Box::Next, GroupBy::Default)),
+              "House: b | Archive: a | No Project: c");
 }
 
 TEST_F(GroupingTest, shouldGroupWaitingTasksByRecipientWithMineLast) {
@@ -239,7 +249,8 @@ TEST_F(GroupingTest, shouldGroupWaitingTasksByRecipientWithMineLast) {
     both.vAssignItems = {&toZed, &toBob};
     Add(both);
     EXPECT_EQ(Shape(GroupBox(Box::WaitingFor, GroupBy::Default)),
-              "Send To Anna: zed | Send To bob@example.com: bob | Sent to more than one: both | Mine : mine");
+              "Send To Anna: zed | Send To bob@example.com: bob | Sent to more than one: both | "
+              "Mine : mine");
 }
 
 TEST_F(GroupingTest, shouldGroupCompletedTasksByDayNewestFirstWithTodayByName) {
@@ -254,7 +265,8 @@ TEST_F(GroupingTest, shouldGroupCompletedTasksByDayNewestFirstWithTodayByName) {
         Add(t);
     }
     EXPECT_EQ(Shape(GroupBox(Box::Completed, GroupBy::Default)),
-              "Today: today-late today-early | 2024-05-16: may-16 | 2024-05-01: may-1 | 2024-01-01: new-year");
+              "Today: today-late today-early | 2024-05-16: may-16 | 2024-05-01: may-1 | "
+              "2024-01-01: new-year");
 }
 
 TEST_F(GroupingTest, shouldGroupByPriorityHighestFirst) {
@@ -286,8 +298,10 @@ TEST_F(GroupingTest, shouldKeepTheGeneratedMarkInTheGroups) {
 
 TEST_F(GroupingTest, shouldRefuseUnknownBoxesAndModes) {
     std::vector<TaskGroup> groups;
-    EXPECT_EQ(GroupTasks(*env.store, static_cast<Box>(8), GroupBy::Default, {}, "Monday", groups), WX_E_BAD_BOX);
-    EXPECT_EQ(GroupTasks(*env.store, Box::Today, static_cast<GroupBy>(6), {}, "Monday", groups), WX_E_BAD_BOX);
+    EXPECT_EQ(GroupTasks(*env.store, static_cast<Box>(8), GroupBy::Default, {}, "Monday", groups),
+              WX_E_BAD_BOX);
+    EXPECT_EQ(GroupTasks(*env.store, Box::Today, static_cast<GroupBy>(6), {}, "Monday", groups),
+              WX_E_BAD_BOX);
 }
 
 }  // namespace

@@ -18,7 +18,9 @@ struct NamePair {
     bool bFirst;
 };
 
-std::ostream& operator<<(std::ostream& os, const NamePair& p) { return os << p.a << " / " << p.b; }
+std::ostream& operator<<(std::ostream& os, const NamePair& p) {
+    return os << p.a << " / " << p.b;
+}
 
 class NameOrder : public testing::TestWithParam<NamePair> {};
 
@@ -30,6 +32,7 @@ TEST_P(NameOrder, shouldOrderBothWaysAndAgreeWithTheSortKey) {
     EXPECT_EQ(NameSortKey(p.b) < NameSortKey(p.a), p.bFirst);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     MixedNames, NameOrder,
     testing::Values(
@@ -50,29 +53,39 @@ INSTANTIATE_TEST_SUITE_P(
         // A character GBK lacks reads as "?" and is no Chinese character.
         NamePair{"\xF0\x9F\x98\x80", "a", true, false},
         NamePair{"\xF0\x9F\x98\x80", "\xE9\x98\xBF", true, false}));
+// clang-format on
 
 TEST(NameSortKey, shouldGiveEachChineseCharacterItsPinyinInitial) {
     // 张三, 李四, 阿里, My 北京2
     EXPECT_EQ(NameSortKey("\xE5\xBC\xA0\xE4\xB8\x89").Key(), "zs");
     EXPECT_EQ(NameSortKey("\xE6\x9D\x8E\xE5\x9B\x9B").Key(), "ls");
     EXPECT_EQ(NameSortKey("\xE9\x98\xBF\xE9\x87\x8C").Key(), "al");
-    EXPECT_EQ(NameSortKey("My \xE5\x8C\x97\xE4\xBA\xAC" "2").Key(), "my bj2");
+    EXPECT_EQ(NameSortKey("My \xE5\x8C\x97\xE4\xBA\xAC"
+                          "2")
+                  .Key(),
+              "my bj2");
     EXPECT_TRUE(NameSortKey("\xE5\x8C\x97").HasChinese());
     EXPECT_FALSE(NameSortKey("Beijing").HasChinese());
 }
 
 TEST(SortByName, shouldPutLatinNamesFirstThenChineseByPinyin) {
-    std::vector<std::string> names = {"\xE5\xBC\xA0\xE4\xB8\x89", "bob", "Alice", "\xE6\x9D\x8E\xE5\x9B\x9B",
-                                      "", "\xE9\x98\xBF\xE9\x87\x8C", "carol"};
+    std::vector<std::string> names = {
+        "\xE5\xBC\xA0\xE4\xB8\x89", "bob",  "Alice", "\xE6\x9D\x8E\xE5\x9B\x9B", "",
+        "\xE9\x98\xBF\xE9\x87\x8C", "carol"};
     SortByName(names, [](const std::string& s) -> const std::string& { return s; });
-    const std::vector<std::string> expected = {"", "Alice", "bob", "carol", "\xE9\x98\xBF\xE9\x87\x8C",
-                                               "\xE6\x9D\x8E\xE5\x9B\x9B", "\xE5\xBC\xA0\xE4\xB8\x89"};
+    const std::vector<std::string> expected = {"",
+                                               "Alice",
+                                               "bob",
+                                               "carol",
+                                               "\xE9\x98\xBF\xE9\x87\x8C",
+                                               "\xE6\x9D\x8E\xE5\x9B\x9B",
+                                               "\xE5\xBC\xA0\xE4\xB8\x89"};
     EXPECT_EQ(names, expected);
 }
 
 TEST(SortByName, shouldGiveTheSameOrderAsSortingWithNameLess) {
-    const std::vector<std::string> parts = {"a", "B", "z", "1", "_", "\xE5\xBC\xA0", "\xE6\x9D\x8E",
-                                            "\xE9\x98\xBF", " ", "\xC3\xA9"};
+    const std::vector<std::string> parts = {
+        "a", "B", "z", "1", "_", "\xE5\xBC\xA0", "\xE6\x9D\x8E", "\xE9\x98\xBF", " ", "\xC3\xA9"};
     std::mt19937 random(7);
     std::vector<std::string> names;
     for (int i = 0; i < 2000; ++i) {
@@ -86,7 +99,8 @@ TEST(SortByName, shouldGiveTheSameOrderAsSortingWithNameLess) {
     for (size_t i = 1; i < byKey.size(); ++i)
         ASSERT_FALSE(NameLess(byKey[i], byKey[i - 1])) << byKey[i - 1] << " before " << byKey[i];
     std::vector<std::string> byLess = names;
-    std::sort(byLess.begin(), byLess.end(), [](const std::string& a, const std::string& b) { return NameLess(a, b); });
+    std::sort(byLess.begin(), byLess.end(),
+              [](const std::string& a, const std::string& b) { return NameLess(a, b); });
     std::sort(byKey.begin(), byKey.end());
     std::sort(byLess.begin(), byLess.end());
     EXPECT_EQ(byKey, byLess);

@@ -46,7 +46,9 @@ struct LineCase {
     const char* line;
 };
 
-std::ostream& operator<<(std::ostream& os, const LineCase& c) { return os << c.line; }
+std::ostream& operator<<(std::ostream& os, const LineCase& c) {
+    return os << c.line;
+}
 
 class ReminderLine : public testing::TestWithParam<LineCase> {};
 
@@ -66,12 +68,14 @@ TEST_P(ReminderLine, shouldDescribeTheReminder) {
     EXPECT_EQ(lines, std::vector<std::string>{c.line});
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     English, ReminderLine,
     testing::Values(LineCase{"relative", 15 * 60, "15 minutes ahead"}, LineCase{"relative", 90 * 60, "90 minutes ahead"},
                     LineCase{"relative", 2 * 3600, "2 hours ahead"}, LineCase{"relative", 48 * 3600, "2 days ahead"},
                     LineCase{"relative", 0, "at start time "}, LineCase{"relative", 90, "1 minutes ahead"},
                     LineCase{"absolute", 1716195600, "05-20 17:00"}));  // 2024-05-20 09:00 UTC
+// clang-format on
 
 TEST(ReminderLines, shouldListPopupRemindersInTimeOrderWithTheYearWhenItDiffers) {
     UseEnglishTexts();
@@ -87,7 +91,8 @@ TEST(ReminderLines, shouldListPopupRemindersInTimeOrderWithTheYearWhenItDiffers)
     t.vReminders = {&late, &mail, &lastYear, &early};
     std::vector<std::string> lines;
     ASSERT_EQ(ReminderLines(t, lines), WX_OK);
-    EXPECT_EQ(lines, (std::vector<std::string>{"2023-12-31 23:05", "1 days ahead", "10 minutes ahead"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"2023-12-31 23:05", "1 days ahead", "10 minutes ahead"}));
 
     lastYear.tTime = kUnconvertible;
     EXPECT_EQ(ReminderLines(t, lines), WX_E_TIME_CONVERT);
@@ -145,7 +150,8 @@ TEST_F(DueReminderTest, shouldNeverFireEmailReminders) {
     EXPECT_TRUE(DueAt(Local(2024, 5, 15, 9, 50, 10)).empty());
 }
 
-TEST_F(DueReminderTest, shouldFireARepeatingTasksReminderEveryDayTheRuleHitsWithoutStoringAnything) {
+TEST_F(DueReminderTest,
+       shouldFireARepeatingTasksReminderEveryDayTheRuleHitsWithoutStoringAnything) {
     TaskRecord t = Task("daily", "plan");
     t.sMode = "daily";
     t.nCycle = 2;

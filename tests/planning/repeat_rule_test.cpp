@@ -38,7 +38,8 @@ TaskRecord RuleTask(const HitCase& c) {
     t.sDate = c.date;
     t.sMonth = c.month;
     t.tStartAt = Local(c.start.y, c.start.m, c.start.d, c.start.h, c.start.mi);
-    if (c.endsOn) t.tEndsOn = Local(c.endsOn->y, c.endsOn->m, c.endsOn->d, c.endsOn->h, c.endsOn->mi);
+    if (c.endsOn)
+        t.tEndsOn = Local(c.endsOn->y, c.endsOn->m, c.endsOn->d, c.endsOn->h, c.endsOn->mi);
     return t;
 }
 
@@ -54,9 +55,11 @@ TEST_P(RuleHitsInEveryZone, shouldHitExactlyOnTheRulesDays) {
     const auto& [zone, c] = GetParam();
     ScopedTimeZone tz(zone);
     const TaskRecord t = RuleTask(c);
-    EXPECT_EQ(Hits(t, Local(c.tested.y, c.tested.m, c.tested.d, c.tested.h, c.tested.mi)), c.hits) << c.name;
+    EXPECT_EQ(Hits(t, Local(c.tested.y, c.tested.m, c.tested.d, c.tested.h, c.tested.mi)), c.hits)
+        << c.name;
 }
 
+// clang-format off
 const HitCase kCalendarCases[] = {
     // Daily every 2 days from the 1st.
     {"daily start day at 00:00", "daily", 2, "", "", "", "", {2024, 3, 1, 9, 0}, {2024, 3, 1, 0, 0}, true},
@@ -111,9 +114,11 @@ const HitCase kCalendarCases[] = {
     {"cycle 0", "daily", 0, "", "", "", "", {2024, 3, 1, 9, 0}, {2024, 3, 1, 9, 0}, false},
     {"unknown mode", "hourly", 1, "", "", "", "", {2024, 3, 1, 9, 0}, {2024, 3, 1, 9, 0}, false},
 };
+// clang-format on
 
 INSTANTIATE_TEST_SUITE_P(Calendar, RuleHitsInEveryZone,
-                         testing::Combine(testing::ValuesIn(kZones), testing::ValuesIn(kCalendarCases)));
+                         testing::Combine(testing::ValuesIn(kZones),
+                                          testing::ValuesIn(kCalendarCases)));
 
 // The days of 23 and 25 hours in New York (10 March and 3 November 2024).
 class RuleHitsAcrossDst : public testing::TestWithParam<HitCase> {};
@@ -121,10 +126,12 @@ class RuleHitsAcrossDst : public testing::TestWithParam<HitCase> {};
 TEST_P(RuleHitsAcrossDst, shouldCountCalendarDays) {
     ScopedTimeZone tz("America/New_York");
     const HitCase& c = GetParam();
-    EXPECT_EQ(Hits(RuleTask(c), Local(c.tested.y, c.tested.m, c.tested.d, c.tested.h, c.tested.mi)), c.hits)
+    EXPECT_EQ(Hits(RuleTask(c), Local(c.tested.y, c.tested.m, c.tested.d, c.tested.h, c.tested.mi)),
+              c.hits)
         << c.name;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     NewYork, RuleHitsAcrossDst,
     testing::Values(
@@ -136,6 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         HitCase{"daily on the 25-hour day", "daily", 2, "", "", "", "", {2024, 11, 2, 9, 0}, {2024, 11, 3, 23, 30}, false},
         HitCase{"end on the 23-hour day", "daily", 1, "", "", "", "", {2024, 3, 1, 9, 0}, {2024, 3, 11, 0, 30}, false, Date{2024, 3, 10, 12, 0}},
         HitCase{"end on the 25-hour day", "daily", 1, "", "", "", "", {2024, 11, 1, 9, 0}, {2024, 11, 3, 23, 30}, true, Date{2024, 11, 3, 0, 0}}));
+// clang-format on
 
 TEST(RuleHits, shouldNeverHitWithoutModeOrStart) {
     TaskRecord t = Task("t", "plan");
@@ -182,6 +190,7 @@ TEST_P(WeekdayList, shouldReadTheDigitsInListOrder) {
     EXPECT_EQ(ReadWeekdayList(GetParam().text), GetParam().days) << GetParam().text;
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(Texts, WeekdayList,
                          testing::Values(WeekdayListCase{",1,3,5", {1, 3, 5}}, WeekdayListCase{"0,6", {0, 6}},
                                          WeekdayListCase{"0,1,2,3,4,5,6", {0, 1, 2, 3, 4, 5, 6}},
@@ -189,6 +198,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, WeekdayList,
                                          // One day alone, as the repeat dialog writes it.
                                          WeekdayListCase{",3", {3}}, WeekdayListCase{"0", {0}},
                                          WeekdayListCase{"", {}}, WeekdayListCase{",", {}}));
+// clang-format on
 
 TEST(RuleNumber, shouldStopAtTheFirstNonDigit) {
     EXPECT_EQ(RuleNumber(""), 0);

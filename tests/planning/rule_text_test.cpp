@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "planning/text_format.h"
 #include "planning/planning_result.h"
 #include "planning/repeat_rule.h"
+#include "planning/text_format.h"
 #include "planning_support.h"
 
 using namespace wexo;
@@ -20,7 +20,9 @@ struct TextCase {
     const char* text;
 };
 
-std::ostream& operator<<(std::ostream& os, const TextCase& c) { return os << c.mode << " " << c.cycle; }
+std::ostream& operator<<(std::ostream& os, const TextCase& c) {
+    return os << c.mode << " " << c.cycle;
+}
 
 class RuleText : public testing::TestWithParam<TextCase> {
 protected:
@@ -44,6 +46,7 @@ TEST_P(RuleText, shouldDescribeTheRuleWithTheLanguageTablesTexts) {
     EXPECT_FALSE(d.blocked);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     English, RuleText,
     testing::Values(TextCase{"daily", 1, "", "", "", "", "Daily"},
@@ -67,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{"yearly", 1, "", "", "29", "1", "Annually On February 29"},
                     TextCase{"yearly", 2, "", "", "-1", "11", "Every 2 years On December the last day "},
                     TextCase{"hourly", 1, "", "", "", "", ""}));
+// clang-format on
 
 TEST(DescribeRule, shouldAppendTheEndDateButNotForAnEndOfMinusOne) {
     UseEnglishTexts();
@@ -119,7 +123,8 @@ TEST(DescribeRule, shouldBlockOccurrencesAndTasksWithoutAStart) {
 TEST(FormatText, shouldFillOnlyPlaceholdersOfTheMatchingKind) {
     EXPECT_EQ(FormatText("Every %d Month on %s %s", {std::int64_t{2}, "The last", "Fri"}),
               "Every 2 Month on The last Fri");
-    EXPECT_EQ(FormatText("%04d-%02d-%02d", {std::int64_t{7}, std::int64_t{3}, std::int64_t{9}}), "0007-03-09");
+    EXPECT_EQ(FormatText("%04d-%02d-%02d", {std::int64_t{7}, std::int64_t{3}, std::int64_t{9}}),
+              "0007-03-09");
     EXPECT_EQ(FormatText("100%% %-5s|", {"ab"}), "100% ab   |");
     // A translated text with wrong or extra placeholders must not read values
     // that are not there.

@@ -29,7 +29,9 @@ enum class Box : int {
 };
 inline constexpr int kBoxCount = 8;
 
-inline bool IsValidBox(int box) { return box >= 0 && box < kBoxCount; }
+inline bool IsValidBox(int box) {
+    return box >= 0 && box < kBoxCount;
+}
 
 // The box's name and the text shown when it is empty.
 const char* BoxTitle(Box box);
@@ -74,7 +76,8 @@ WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list
 
 // The Today count of the raw Today list: every ordinary task once, and every
 // repeating task once more when today's occurrence is due and not stored yet.
-WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today, std::size_t& count);
+WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today,
+                    std::size_t& count);
 
 // The list the task view shows for Today: the ordinary tasks of the raw list
 // and, right after each repeating task's place, today's occurrence of it when

@@ -15,11 +15,15 @@ namespace wexo {
 bool PlanningLess(const TaskRecord& a, const TaskRecord& b);
 
 // Newest first, by the time the box is about.
-inline bool CreatedDescending(const TaskRecord& a, const TaskRecord& b) { return a.tCreated > b.tCreated; }
+inline bool CreatedDescending(const TaskRecord& a, const TaskRecord& b) {
+    return a.tCreated > b.tCreated;
+}
 inline bool CompletedDescending(const TaskRecord& a, const TaskRecord& b) {
     return a.tCompleted > b.tCompleted;
 }
-inline bool TrashedDescending(const TaskRecord& a, const TaskRecord& b) { return a.tTrashed > b.tTrashed; }
+inline bool TrashedDescending(const TaskRecord& a, const TaskRecord& b) {
+    return a.tTrashed > b.tTrashed;
+}
 
 // How a box orders its tasks.
 enum class TaskOrder { Planning, CreatedDescending, CompletedDescending, TrashedDescending };
@@ -45,11 +49,18 @@ void SortTasks(std::vector<Item>& items, TaskOrder order, TaskOf taskOf) {
         Key key{0, false, 0, false, 0, 0, static_cast<std::uint32_t>(i)};
         switch (order) {
             case TaskOrder::Planning:
-                key = Key{t.nPriority, t.tEndAt == 0, t.tEndAt, t.tStartAt == 0, t.tStartAt, t.tCreated, key.nIndex};
+                key = Key{t.nPriority, t.tEndAt == 0, t.tEndAt,  t.tStartAt == 0,
+                          t.tStartAt,  t.tCreated,    key.nIndex};
                 break;
-            case TaskOrder::CreatedDescending: key.tCreated = t.tCreated; break;
-            case TaskOrder::CompletedDescending: key.tCreated = t.tCompleted; break;
-            case TaskOrder::TrashedDescending: key.tCreated = t.tTrashed; break;
+            case TaskOrder::CreatedDescending:
+                key.tCreated = t.tCreated;
+                break;
+            case TaskOrder::CompletedDescending:
+                key.tCreated = t.tCompleted;
+                break;
+            case TaskOrder::TrashedDescending:
+                key.tCreated = t.tTrashed;
+                break;
         }
         keys.push_back(key);
     }
@@ -60,7 +71,8 @@ void SortTasks(std::vector<Item>& items, TaskOrder order, TaskOf taskOf) {
                    std::tie(b.bNoEnd, b.tEnd, b.bNoStart, b.tStart, b.tCreated);
         });
     } else {
-        std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.tCreated > b.tCreated; });
+        std::sort(keys.begin(), keys.end(),
+                  [](const Key& a, const Key& b) { return a.tCreated > b.tCreated; });
     }
     std::vector<Item> sorted;
     sorted.reserve(items.size());
