@@ -19,8 +19,8 @@ bool HasStored(const TaskStore& store, const TaskRecord& task, const std::string
 }
 
 // Box lists of one pass over the collections, sorted.
-WxResult BuildLists(const TaskStore& store, const PlanningDay& day,
-                    std::array<std::vector<TaskRecord*>, kBoxCount>& lists) {
+void BuildLists(const TaskStore& store, const PlanningDay& day,
+                std::array<std::vector<TaskRecord*>, kBoxCount>& lists) {
     for (auto& list : lists) list.clear();
     const auto add = [&lists](Box box, TaskRecord* task) {
         lists[static_cast<int>(box)].push_back(task);
@@ -48,7 +48,6 @@ WxResult BuildLists(const TaskStore& store, const PlanningDay& day,
     auto& trash = lists[static_cast<int>(Box::Trash)];
     for (const auto& [key, task] : store.TrashTasks()) trash.push_back(task.get());
     for (int box = 0; box < kBoxCount; ++box) SortBoxList(static_cast<Box>(box), lists[box]);
-    return WX_OK;
 }
 
 WxResult CountToday(const TaskStore& store, const PlanningDay& day,
@@ -251,7 +250,7 @@ WxResult BoxLists::Refresh() {
     if (!lock) return WX_S_STORE_BUSY;
     PlanningDay day;
     if (WxResult r = PlanningDay::FromNow(day)) return r;
-    if (WxResult r = BuildLists(m_store, day, m_building)) return r;
+    BuildLists(m_store, day, m_building);
     std::size_t todayCount = 0;
     if (WxResult r = CountToday(m_store, day, m_building[static_cast<int>(Box::Today)], todayCount))
         return r;

@@ -160,17 +160,30 @@ void SplitByRecipient(const TaskStore& store, const std::vector<TaskEntry>& list
         else
             many.push_back(entry);
     }
-    std::vector<std::pair<std::string, std::vector<TaskEntry>*>> contacts;
+    struct ContactGroup {
+        NameSortKey key;
+        const std::string* pEmail;
+        std::string sTitle;
+        std::vector<TaskEntry>* pEntries;
+    };
+    std::vector<ContactGroup> contacts;
     for (auto& [email, entries] : byContact) {
         std::string title = lpWxSendTo;
         const auto it = store.Contacts().find(email);
         title += (it != store.Contacts().end() && !it->second->sName.empty()) ? it->second->sName
                                                                               : email;
-        contacts.push_back({std::move(title), &entries});
+        NameSortKey key(title);
+        contacts.push_back({std::move(key), &email, std::move(title), &entries});
     }
-    SortByName(contacts, [](const auto& c) -> const std::string& { return c.first; });
-    for (auto& [title, entries] : contacts)
-        groups.push_back(TaskGroup{title, -1, false, std::move(*entries)});
+    // Two contacts of the same name keep one order: by address.
+    std::sort(contacts.begin(), contacts.end(), [](const ContactGroup& a, const ContactGroup& b) {
+        if (a.key < b.key) return true;
+        if (b.key < a.key) return false;
+        return *a.pEmail < *b.pEmail;
+    });
+    for (ContactGroup& contact : contacts)
+        groups.push_back(
+            TaskGroup{std::move(contact.sTitle), -1, false, std::move(*contact.pEntries)});
     if (!many.empty())
         groups.push_back(
             TaskGroup{lpWx_groupby_waiting_sent_to_others, -1, false, std::move(many)});

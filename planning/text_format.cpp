@@ -72,14 +72,14 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
             continue;
         }
         ++i;
-        std::string spec = "%" + flags;
-        if (width > 0) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        std::string pattern = "%" + flags;
+        if (width > 0) pattern += std::to_string(width);
+        if (precision >= 0) pattern += "." + std::to_string(precision);
         std::vector<char> buffer(2 * kMaxWidth + 64);
         if (wantsNumber) {
-            spec += "lld";
+            pattern += "lld";
             const long long value = std::get<std::int64_t>(*next);
-            std::snprintf(buffer.data(), buffer.size(), spec.c_str(), value);
+            std::snprintf(buffer.data(), buffer.size(), pattern.c_str(), value);
             out += buffer.data();
         } else {
             const std::string_view text = std::get<std::string_view>(*next);

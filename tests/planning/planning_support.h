@@ -52,6 +52,8 @@ public:
         g_bUtf8Text = 1;
         store = std::make_unique<TaskStore>(m_dir.Path());
         store->OpenDatabase();
+        // Durability is not under test here; fsyncs only slow the suite down.
+        store->ExecSql(std::string("PRAGMA synchronous=OFF;"));
         EXPECT_EQ(store->CreateSchema(), WX_OK) << store->LastError();
         EXPECT_EQ(store->LoadStore(), WX_OK) << store->LastError();
     }
