@@ -122,7 +122,17 @@ WxResult MoveFields(TaskRecord& record, Box target) {
     const UnixTime oldStart = record.tStartAt;
     record.tStartAt = newStart;
     record.tEndAt = newEnd;
-    if (HasRuleEnd(record) && record.tStartAt > record.tEndsOn) record.tEndsOn = 0;
+    // The end is a day: an end at 00:00 of the new start's day still lets the
+    // rule hit that day, so only an earlier day goes.
+    if (HasRuleEnd(record) && record.tStartAt != 0) {
+        LocalTime endDay;
+        if (WxResult r = ToLocalTime(record.tEndsOn, endDay)) return r;
+        LocalTime startDay;
+        if (WxResult r = ToLocalTime(record.tStartAt, startDay)) return r;
+        if (DayNumber(startDay.nYear, startDay.nMonth, startDay.nDay) >
+            DayNumber(endDay.nYear, endDay.nMonth, endDay.nDay))
+            record.tEndsOn = 0;
+    }
     RetimeReminders(record, oldStart);
     return WX_OK;
 }

@@ -111,7 +111,7 @@ TEST_F(MoveStoreTest, shouldRetimeRelativeRemindersAndDropAPassedRepeatEnd) {
     ASSERT_EQ(MoveToBox(*env.store, *stored, Box::Today, nullptr), WX_OK);
 
     EXPECT_EQ(stored->tStartAt, Local(2024, 5, 15, 11, 0));
-    EXPECT_EQ(stored->tEndsOn, 0);
+    EXPECT_EQ(stored->tEndsOn, Local(2024, 5, 15, 0, 0));  // the end day is the new start's day
     ASSERT_EQ(stored->vReminders.size(), 2u);
     EXPECT_EQ(stored->vReminders[0]->tTime, Local(2024, 5, 15, 10, 45));
     EXPECT_EQ(stored->vReminders[1]->tTime, Local(2024, 5, 1, 9));
@@ -120,6 +120,12 @@ TEST_F(MoveStoreTest, shouldRetimeRelativeRemindersAndDropAPassedRepeatEnd) {
               WX_OK);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("time"), std::to_string(Local(2024, 5, 15, 10, 45)));
+
+    // Scheduled for tomorrow: the rule's last day now lies before the start.
+    ASSERT_EQ(MoveToBox(*env.store, *stored, Box::Scheduled, nullptr), WX_OK);
+    EXPECT_EQ(stored->tStartAt, Local(2024, 5, 16, 11, 0));
+    EXPECT_EQ(stored->tEndsOn, 0);
+    EXPECT_EQ(stored->vReminders[0]->tTime, Local(2024, 5, 16, 10, 45));
 
     // Into Next the start goes, and the relative reminder with it.
     ASSERT_EQ(MoveToBox(*env.store, *stored, Box::Next, nullptr), WX_OK);
