@@ -38,9 +38,12 @@ char InitialOf(int position) {
 size_t Utf8SequenceLength(std::string_view rest) {
     const auto b = static_cast<std::uint8_t>(rest[0]);
     size_t len = 1;
-    if ((b & 0xE0) == 0xC0) len = 2;
-    else if ((b & 0xF0) == 0xE0) len = 3;
-    else if ((b & 0xF8) == 0xF0) len = 4;
+    if ((b & 0xE0) == 0xC0)
+        len = 2;
+    else if ((b & 0xF0) == 0xE0)
+        len = 3;
+    else if ((b & 0xF8) == 0xF0)
+        len = 4;
     if (len > rest.size()) return 1;
     for (size_t k = 1; k < len; ++k)
         if ((static_cast<std::uint8_t>(rest[k]) & 0xC0) != 0x80) return 1;
@@ -98,7 +101,9 @@ bool IsAscii(std::string_view text) {
     return true;
 }
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char Lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "planning/local_time.h"
@@ -38,16 +39,22 @@ WxResult TimeOf(const DateFields& fields, UnixTime& t) {
         t = 0;
         return WX_OK;
     }
-    return MakeLocalTime(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, 0, t);
+    return MakeLocalTime(fields.nYear, fields.nMonth, fields.nDay, fields.nHour, fields.nMinute, 0,
+                         t);
 }
 
 const char* AttributeOf(Box box) {
     switch (box) {
-        case Box::Inbox: return "inbox";
-        case Box::Next: return "next";
-        case Box::Someday: return "noplan";
-        case Box::WaitingFor: return "waiting";
-        default: return "plan";
+        case Box::Inbox:
+            return "inbox";
+        case Box::Next:
+            return "next";
+        case Box::Someday:
+            return "noplan";
+        case Box::WaitingFor:
+            return "waiting";
+        default:
+            return "plan";
     }
 }
 
@@ -71,14 +78,16 @@ WxResult MoveFields(TaskRecord& record, Box target) {
     record.sAttribute = AttributeOf(target);
     if (target == Box::Inbox || target == Box::Someday || target == Box::WaitingFor) {
         UnixTime todayStart = 0;
-        if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay, 0, 0, 0, todayStart)) return r;
+        if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay, 0, 0, 0, todayStart))
+            return r;
         if (record.tEndAt != 0 && record.tEndAt < todayStart) record.tEndAt = 0;
     }
 
     DateFields start;
     if (WxResult r = FieldsOf(record.tStartAt, start)) return r;
     if (target == Box::Today || target == Box::Scheduled) {
-        DateOfDayNumber(target == Box::Today ? today : today + 1, start.nYear, start.nMonth, start.nDay);
+        DateOfDayNumber(target == Box::Today ? today : today + 1, start.nYear, start.nMonth,
+                        start.nDay);
         if (!record.bAllDay) {
             start.nHour = std::min(now.nHour + 1, 23);
             start.nMinute = 0;
@@ -113,26 +122,40 @@ WxResult MoveFields(TaskRecord& record, Box target) {
     const UnixTime oldStart = record.tStartAt;
     record.tStartAt = newStart;
     record.tEndAt = newEnd;
-    if (HasRuleEnd(record) && record.tStartAt > record.tEndsOn) record.tEndsOn = 0;
+    // The end is a day: an end at 00:00 of the new start's day still lets the
+    // rule hit that day, so only an earlier day goes.
+    if (HasRuleEnd(record) && record.tStartAt != 0) {
+        LocalTime endDay;
+        if (WxResult r = ToLocalTime(record.tEndsOn, endDay)) return r;
+        LocalTime startDay;
+        if (WxResult r = ToLocalTime(record.tStartAt, startDay)) return r;
+        if (DayNumber(startDay.nYear, startDay.nMonth, startDay.nDay) >
+            DayNumber(endDay.nYear, endDay.nMonth, endDay.nDay))
+            record.tEndsOn = 0;
+    }
     RetimeReminders(record, oldStart);
     return WX_OK;
 }
 
 }  // namespace
 
-WxResult MoveToBox(TaskStore& store, TaskRecord& task, Box target, const std::function<void()>& refreshBoxes) {
+WxResult MoveToBox(TaskStore& store, TaskRecord& task, Box target,
+                   const std::function<void()>& refreshBoxes) {
     if (static_cast<int>(target) < 0 || target > Box::WaitingFor) return WX_E_BAD_BOX;
-    TaskRecord record = task;
-    const auto reminderCopies = OwnReminders(record);
-    if (WxResult r = MoveFields(record, target)) return r;
-    if (WxResult r = store.ModifyTask(record, true)) return r;
-    task = record;
+    {
+        std::lock_guard lock(g_csStore);
+        TaskRecord record = task;
+        const auto reminderCopies = OwnReminders(record);
+        if (WxResult r = MoveFields(record, target)) return r;
+        if (WxResult r = store.ModifyTask(record, true)) return r;
+        task = record;
+    }
     if (refreshBoxes) refreshBoxes();
     return WX_OK;
 }
 
-WxResult DropOnBox(TaskStore& store, TaskEntry& entry, Box currentBox, Box target, BoxCommands& commands,
-                   DropOutcome& outcome) {
+WxResult DropOnBox(TaskStore& store, TaskEntry& entry, Box currentBox, Box target,
+                   BoxCommands& commands, DropOutcome& outcome) {
     outcome = DropOutcome::Done;
     if (!IsValidBox(static_cast<int>(target)) || !entry.pTask) return WX_E_BAD_BOX;
     const bool leavingClosedBox = currentBox == Box::Completed || currentBox == Box::Trash;
@@ -144,7 +167,8 @@ WxResult DropOnBox(TaskStore& store, TaskEntry& entry, Box currentBox, Box targe
     TaskRecord& task = *entry.pTask;
     if (target == Box::Completed)
         return currentBox == Box::Completed ? WX_OK : commands.CmdCompleteTask(task, true);
-    if (target == Box::Trash) return currentBox == Box::Trash ? WX_OK : commands.CmdTrashTask(task, true);
+    if (target == Box::Trash)
+        return currentBox == Box::Trash ? WX_OK : commands.CmdTrashTask(task, true);
     if (currentBox == Box::Completed) {
         if (WxResult r = commands.CmdCompleteTask(task, false)) return r;
     } else if (currentBox == Box::Trash) {

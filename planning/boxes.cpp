@@ -19,23 +19,39 @@ bool HasStored(const TaskStore& store, const TaskRecord& task, const std::string
 }
 
 // Box lists of one pass over the collections, sorted.
-WxResult BuildLists(const TaskStore& store, const PlanningDay& day,
-                    std::array<std::vector<TaskRecord*>, kBoxCount>& lists) {
+void BuildLists(const TaskStore& store, const PlanningDay& day,
+                std::array<std::vector<TaskRecord*>, kBoxCount>& lists) {
     for (auto& list : lists) list.clear();
+    const auto add = [&lists](Box box, TaskRecord* task) {
+        lists[static_cast<int>(box)].push_back(task);
+    };
+    // The membership rules of InActiveBox, with each attribute compared once.
     for (const auto& [key, task] : store.ActiveTasks()) {
-        for (int box = 0; box <= static_cast<int>(Box::WaitingFor); ++box)
-            if (InActiveBox(*task, static_cast<Box>(box), day.tTomorrowStart)) lists[box].push_back(task.get());
+        const std::string& attribute = task->sAttribute;
+        if (attribute == "plan") {
+            if (task->tStartAt > 0 && task->tStartAt < day.tTomorrowStart)
+                add(Box::Today, task.get());
+            if (task->tStartAt >= day.tTomorrowStart || !task->sMode.empty())
+                add(Box::Scheduled, task.get());
+        } else if (attribute == "inbox") {
+            if (task->tStartAt == 0) add(Box::Inbox, task.get());
+        } else if (attribute == "next") {
+            add(Box::Next, task.get());
+        } else if (attribute == "noplan") {
+            add(Box::Someday, task.get());
+        } else if (attribute == "waiting") {
+            add(Box::WaitingFor, task.get());
+        }
     }
     auto& completed = lists[static_cast<int>(Box::Completed)];
     for (const auto& [key, task] : store.CompletedTasks()) completed.push_back(task.get());
     auto& trash = lists[static_cast<int>(Box::Trash)];
     for (const auto& [key, task] : store.TrashTasks()) trash.push_back(task.get());
     for (int box = 0; box < kBoxCount; ++box) SortBoxList(static_cast<Box>(box), lists[box]);
-    return WX_OK;
 }
 
-WxResult CountToday(const TaskStore& store, const PlanningDay& day, const std::vector<TaskRecord*>& today,
-                    std::size_t& count) {
+WxResult CountToday(const TaskStore& store, const PlanningDay& day,
+                    const std::vector<TaskRecord*>& today, std::size_t& count) {
     std::size_t n = 0;
     for (const TaskRecord* task : today) {
         if (task->sMode.empty()) {
@@ -56,28 +72,44 @@ WxResult CountToday(const TaskStore& store, const PlanningDay& day, const std::v
 
 const char* BoxTitle(Box box) {
     switch (box) {
-        case Box::Inbox: return lpWxInbox;
-        case Box::Today: return lpWxToday;
-        case Box::Next: return lpWxNext;
-        case Box::Scheduled: return lpWxSchedule;
-        case Box::Someday: return lpWxSomeday;
-        case Box::WaitingFor: return lpWxWaitFor;
-        case Box::Completed: return lpWxCompleted;
-        case Box::Trash: return lpWxTrash;
+        case Box::Inbox:
+            return lpWxInbox;
+        case Box::Today:
+            return lpWxToday;
+        case Box::Next:
+            return lpWxNext;
+        case Box::Scheduled:
+            return lpWxSchedule;
+        case Box::Someday:
+            return lpWxSomeday;
+        case Box::WaitingFor:
+            return lpWxWaitFor;
+        case Box::Completed:
+            return lpWxCompleted;
+        case Box::Trash:
+            return lpWxTrash;
     }
     return "";
 }
 
 const char* EmptyBoxText(Box box) {
     switch (box) {
-        case Box::Inbox: return lpWxEmptyInbox;
-        case Box::Today: return lpWxEmptyToday;
-        case Box::Next: return lpWxEmptyNext;
-        case Box::Scheduled: return lpWxEmptySchedule;
-        case Box::Someday: return lpWxEmptySomeday;
-        case Box::WaitingFor: return lpWxEmptyWait;
-        case Box::Completed: return lpWxEmptyComplete;
-        case Box::Trash: return lpWxEmptyTrash;
+        case Box::Inbox:
+            return lpWxEmptyInbox;
+        case Box::Today:
+            return lpWxEmptyToday;
+        case Box::Next:
+            return lpWxEmptyNext;
+        case Box::Scheduled:
+            return lpWxEmptySchedule;
+        case Box::Someday:
+            return lpWxEmptySomeday;
+        case Box::WaitingFor:
+            return lpWxEmptyWait;
+        case Box::Completed:
+            return lpWxEmptyComplete;
+        case Box::Trash:
+            return lpWxEmptyTrash;
     }
     return "";
 }
@@ -94,8 +126,10 @@ WxResult PlanningDay::FromNow(PlanningDay& day) {
     result.tNow = Now();
     LocalTime now;
     if (WxResult r = ToLocalTime(result.tNow, now)) return r;
-    if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay, 0, 0, 0, result.tTodayStart)) return r;
-    if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay + 1, 0, 0, 0, result.tTomorrowStart))
+    if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay, 0, 0, 0, result.tTodayStart))
+        return r;
+    if (WxResult r =
+            MakeLocalTime(now.nYear, now.nMonth, now.nDay + 1, 0, 0, 0, result.tTomorrowStart))
         return r;
     result.sTodayKey = DateKey(now.nYear, now.nMonth, now.nDay);
     day = std::move(result);
@@ -111,7 +145,8 @@ bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart) {
         case Box::Next:
             return task.sAttribute == "next";
         case Box::Scheduled:
-            return task.sAttribute == "plan" && (task.tStartAt >= tomorrowStart || !task.sMode.empty());
+            return task.sAttribute == "plan" &&
+                   (task.tStartAt >= tomorrowStart || !task.sMode.empty());
         case Box::Someday:
             return task.sAttribute == "noplan";
         case Box::WaitingFor:
@@ -121,16 +156,21 @@ bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart) {
     }
 }
 
-void SortBoxList(Box box, std::vector<TaskRecord*>& list) {
-    auto by = [&list](bool (*less)(const TaskRecord&, const TaskRecord&)) {
-        std::sort(list.begin(), list.end(), [less](const TaskRecord* a, const TaskRecord* b) { return less(*a, *b); });
-    };
+TaskOrder OrderOfBox(Box box) {
     switch (box) {
-        case Box::Inbox: by(&CreatedDescending); break;
-        case Box::Completed: by(&CompletedDescending); break;
-        case Box::Trash: by(&TrashedDescending); break;
-        default: by(&PlanningLess); break;
+        case Box::Inbox:
+            return TaskOrder::CreatedDescending;
+        case Box::Completed:
+            return TaskOrder::CompletedDescending;
+        case Box::Trash:
+            return TaskOrder::TrashedDescending;
+        default:
+            return TaskOrder::Planning;
     }
+}
+
+void SortBoxList(Box box, std::vector<TaskRecord*>& list) {
+    SortTasks(list, OrderOfBox(box), [](const TaskRecord* t) -> const TaskRecord& { return *t; });
 }
 
 WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list) {
@@ -153,7 +193,8 @@ WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list
     return WX_OK;
 }
 
-WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today, std::size_t& count) {
+WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today,
+                    std::size_t& count) {
     std::unique_lock lock(g_csStore, std::try_to_lock);
     if (!lock) return WX_S_STORE_BUSY;
     PlanningDay day;
@@ -174,7 +215,8 @@ WxResult ExpandToday(const TaskStore& store, const std::vector<TaskRecord*>& tod
             entries.push_back(TaskEntry{task, nullptr});
             continue;
         }
-        if (!task->sForwordedBy.empty() || !task->sRepeatNo.empty() || !task->vAssignItems.empty()) continue;
+        if (!task->sForwordedBy.empty() || !task->sRepeatNo.empty() || !task->vAssignItems.empty())
+            continue;
         if (HasStored(store, *task, day.sTodayKey)) continue;
         std::unique_ptr<Occurrence> occurrence;
         if (WxResult r = BuildOccurrence(*task, day.tNow, occurrence)) return r;
@@ -189,10 +231,15 @@ WxResult ExpandToday(const TaskStore& store, const std::vector<TaskRecord*>& tod
 
 WxResult StoreGenerated(TaskStore& store, TaskEntry& entry) {
     if (!entry.Generated()) return WX_OK;
+    std::lock_guard lock(g_csStore);
     TaskRecord& record = entry.pGenerated->Task();
-    if (WxResult r = store.AddTask(record, true)) return r;
     TaskRecord* stored = nullptr;
-    if (WxResult r = store.FindTask(record.sId, record.sRepeatNo, stored)) return r;
+    // A sync may have brought the same occurrence since the list was built;
+    // a second row for it would never go away.
+    if (store.FindTask(record.sId, record.sRepeatNo, stored) != WX_OK) {
+        if (WxResult r = store.AddTask(record, true)) return r;
+        if (WxResult r = store.FindTask(record.sId, record.sRepeatNo, stored)) return r;
+    }
     entry.pTask = stored;
     entry.pGenerated.reset();
     return WX_OK;
@@ -203,11 +250,12 @@ WxResult BoxLists::Refresh() {
     if (!lock) return WX_S_STORE_BUSY;
     PlanningDay day;
     if (WxResult r = PlanningDay::FromNow(day)) return r;
-    std::array<std::vector<TaskRecord*>, kBoxCount> lists;
-    if (WxResult r = BuildLists(m_store, day, lists)) return r;
+    BuildLists(m_store, day, m_building);
     std::size_t todayCount = 0;
-    if (WxResult r = CountToday(m_store, day, lists[static_cast<int>(Box::Today)], todayCount)) return r;
-    m_lists = std::move(lists);
+    if (WxResult r = CountToday(m_store, day, m_building[static_cast<int>(Box::Today)], todayCount))
+        return r;
+    // The old lists keep their capacity for the next rebuild.
+    std::swap(m_lists, m_building);
     m_nInboxCount = m_lists[static_cast<int>(Box::Inbox)].size();
     m_nTodayCount = todayCount;
     return WX_OK;

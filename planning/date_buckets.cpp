@@ -31,16 +31,23 @@ WxResult DateBuckets::Bucket(UnixTime t, int& bucket) const {
     LocalTime local;
     if (WxResult r = ToLocalTime(t, local)) return r;
     const std::int64_t days = DayNumber(local.nYear, local.nMonth, local.nDay) - m_nToday;
-    if (days < 0) bucket = kBucketBeforeToday;
-    else if (days == 0) bucket = kBucketToday;
-    else if (days == 1) bucket = kBucketTomorrow;
+    if (days < 0)
+        bucket = kBucketBeforeToday;
+    else if (days == 0)
+        bucket = kBucketToday;
+    else if (days == 1)
+        bucket = kBucketTomorrow;
     else {
         const int week = WeekNumber(local, m_bMondayWeeks);
         const bool sameYear = local.nYear == m_nYear;
-        if (sameYear && week == m_nWeek) bucket = kBucketThisWeek;
-        else if (sameYear && week == m_nWeek + 1) bucket = kBucketNextWeek;
-        else if (sameYear && local.nMonth == m_nMonth) bucket = kBucketThisMonth;
-        else bucket = kBucketLater;
+        if (sameYear && week == m_nWeek)
+            bucket = kBucketThisWeek;
+        else if (sameYear && week == m_nWeek + 1)
+            bucket = kBucketNextWeek;
+        else if (sameYear && local.nMonth == m_nMonth)
+            bucket = kBucketThisMonth;
+        else
+            bucket = kBucketLater;
     }
     return WX_OK;
 }

@@ -25,7 +25,8 @@ WxResult ToLocalTime(UnixTime t, LocalTime& local) {
     return WX_OK;
 }
 
-WxResult MakeLocalTime(int year, int month, int day, int hour, int minute, int second, UnixTime& t) {
+WxResult MakeLocalTime(int year, int month, int day, int hour, int minute, int second,
+                       UnixTime& t) {
     if (year < std::numeric_limits<int>::min() + 1900) return WX_E_TIME_CONVERT;
     struct tm tm {};
     tm.tm_year = year - 1900;
@@ -71,7 +72,9 @@ void DateOfDayNumber(std::int64_t dayNumber, int& year, int& month, int& day) {
     year = static_cast<int>(yoe + era * 400 + (month <= 2));
 }
 
-bool IsLeapYear(int year) { return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0); }
+bool IsLeapYear(int year) {
+    return year % 400 == 0 || (year % 4 == 0 && year % 100 != 0);
+}
 
 int DaysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

@@ -5,14 +5,16 @@
 
 #include "lang/language_table.h"
 #include "planning/local_time.h"
+#include "planning/text_format.h"
 #include "store/task_store.h"
-#include "text_format.h"
 
 namespace wexo {
 
 namespace {
 
-bool IsAbsolute(const ReminderRecord& reminder) { return reminder.sView == "absolute"; }
+bool IsAbsolute(const ReminderRecord& reminder) {
+    return reminder.sView == "absolute";
+}
 
 // The start of the local minute of t.
 WxResult MinuteOf(UnixTime t, UnixTime& minute) {
@@ -59,8 +61,9 @@ WxResult ReminderLines(const TaskRecord& task, std::vector<std::string>& lines) 
     std::vector<const ReminderRecord*> sorted;
     for (const ReminderRecord* reminder : task.vReminders)
         if (reminder) sorted.push_back(reminder);
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const ReminderRecord* a, const ReminderRecord* b) { return a->tTime < b->tTime; });
+    std::stable_sort(
+        sorted.begin(), sorted.end(),
+        [](const ReminderRecord* a, const ReminderRecord* b) { return a->tTime < b->tTime; });
     LocalTime now;
     if (WxResult r = ToLocalTime(Now(), now)) return r;
     std::vector<std::string> result;
@@ -74,21 +77,25 @@ WxResult ReminderLines(const TaskRecord& task, std::vector<std::string>& lines) 
                                             {std::int64_t{at.nMonth}, std::int64_t{at.nDay},
                                              std::int64_t{at.nHour}, std::int64_t{at.nMinute}}));
             else
-                result.push_back(FormatText(lpWxRemindFormatHaveYear,
-                                            {std::int64_t{at.nYear}, std::int64_t{at.nMonth}, std::int64_t{at.nDay},
-                                             std::int64_t{at.nHour}, std::int64_t{at.nMinute}}));
+                result.push_back(FormatText(
+                    lpWxRemindFormatHaveYear,
+                    {std::int64_t{at.nYear}, std::int64_t{at.nMonth}, std::int64_t{at.nDay},
+                     std::int64_t{at.nHour}, std::int64_t{at.nMinute}}));
             continue;
         }
         const std::int64_t ahead = task.tStartAt - reminder->tTime;
         if (ahead % 86400 == 0) {
-            if (ahead == 0) result.push_back(lpWxRemindAtStartTime);
+            if (ahead == 0)
+                result.push_back(lpWxRemindAtStartTime);
             else
                 result.push_back(FormatText(lpWxRemindFormatRelative,
                                             {ahead / 86400, std::string_view(lpWxRemindDayAhead)}));
         } else if (ahead % 3600 == 0) {
-            result.push_back(FormatText(lpWxRemindFormatRelative, {ahead / 3600, std::string_view(lpWxRemindHourAhead)}));
+            result.push_back(FormatText(lpWxRemindFormatRelative,
+                                        {ahead / 3600, std::string_view(lpWxRemindHourAhead)}));
         } else {
-            result.push_back(FormatText(lpWxRemindFormatRelative, {ahead / 60, std::string_view(lpWxRemindMinAhead)}));
+            result.push_back(FormatText(lpWxRemindFormatRelative,
+                                        {ahead / 60, std::string_view(lpWxRemindMinAhead)}));
         }
     }
     lines = std::move(result);

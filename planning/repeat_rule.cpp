@@ -10,7 +10,9 @@ namespace wexo {
 namespace {
 
 // 0 for Monday .. 5 for Saturday, Sunday after them.
-int MondayBasedIndex(int weekday) { return weekday == 0 ? 7 : weekday - 1; }
+int MondayBasedIndex(int weekday) {
+    return weekday == 0 ? 7 : weekday - 1;
+}
 
 // k counted from the end of the month when negative (-1 is the last day).
 int DayOfMonth(int k, int year, int month) {
@@ -46,7 +48,8 @@ bool HitsOn(const TaskRecord& task, const LocalTime& start, const LocalTime& day
         return weekHolds && day.nWeekday == RuleNumber(task.sDay);
     }
     if (task.sMode == "yearly") {
-        if (!Divisible(static_cast<std::int64_t>(day.nYear) - start.nYear, task.nCycle)) return false;
+        if (!Divisible(static_cast<std::int64_t>(day.nYear) - start.nYear, task.nCycle))
+            return false;
         if (day.nMonth != RuleNumber(task.sMonth) + 1) return false;
         return day.nDay == DayOfMonth(RuleNumber(task.sDate), day.nYear, day.nMonth);
     }
@@ -55,7 +58,8 @@ bool HitsOn(const TaskRecord& task, const LocalTime& start, const LocalTime& day
 
 }  // namespace
 
-Occurrence::Occurrence(const TaskRecord& task, std::vector<std::unique_ptr<ReminderRecord>> reminders)
+Occurrence::Occurrence(const TaskRecord& task,
+                       std::vector<std::unique_ptr<ReminderRecord>> reminders)
     : m_task(task), m_vReminders(std::move(reminders)) {
     m_task.vReminders.clear();
     for (const auto& reminder : m_vReminders) m_task.vReminders.push_back(reminder.get());
@@ -110,7 +114,8 @@ WxResult RuleHits(const TaskRecord& task, UnixTime t, bool& hits) {
     return WX_OK;
 }
 
-WxResult BuildOccurrence(const TaskRecord& task, UnixTime t, std::unique_ptr<Occurrence>& occurrence) {
+WxResult BuildOccurrence(const TaskRecord& task, UnixTime t,
+                         std::unique_ptr<Occurrence>& occurrence) {
     occurrence.reset();
     bool hits = false;
     if (WxResult r = RuleHits(task, t, hits)) return r;
@@ -120,7 +125,8 @@ WxResult BuildOccurrence(const TaskRecord& task, UnixTime t, std::unique_ptr<Occ
     if (WxResult r = ToLocalTime(t, day)) return r;
     if (WxResult r = ToLocalTime(task.tStartAt, start)) return r;
     UnixTime newStart = 0;
-    if (WxResult r = MakeLocalTime(day.nYear, day.nMonth, day.nDay, start.nHour, start.nMinute, 0, newStart))
+    if (WxResult r =
+            MakeLocalTime(day.nYear, day.nMonth, day.nDay, start.nHour, start.nMinute, 0, newStart))
         return r;
     const UnixTime delta = newStart - task.tStartAt;
     const std::string key = DateKey(day.nYear, day.nMonth, day.nDay);

@@ -1,4 +1,4 @@
-#include "text_format.h"
+#include "planning/text_format.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -10,7 +10,9 @@ namespace {
 
 constexpr int kMaxWidth = 256;
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // Reads a run of digits at format[i]; false when it is longer than a width
 // we would print.
@@ -45,7 +47,8 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
             continue;
         }
         std::string flags;
-        while (i < format.size() && std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
+        while (i < format.size() &&
+               std::string_view("-+ #0").find(format[i]) != std::string_view::npos)
             flags += format[i++];
         int width = 0;
         int precision = -1;
@@ -59,9 +62,9 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
         const char conversion = ok && i < format.size() ? format[i] : '\0';
         const bool wantsNumber = conversion == 'd' || conversion == 'i' || conversion == 'u';
         const bool wantsText = conversion == 's';
-        const bool matches = next != args.end() &&
-                             ((wantsNumber && std::holds_alternative<std::int64_t>(*next)) ||
-                              (wantsText && std::holds_alternative<std::string_view>(*next)));
+        const bool matches =
+            next != args.end() && ((wantsNumber && std::holds_alternative<std::int64_t>(*next)) ||
+                                   (wantsText && std::holds_alternative<std::string_view>(*next)));
         if (!matches) {
             const size_t end = (wantsNumber || wantsText) ? i + 1 : i;
             out.append(format.substr(start, end - start));
@@ -69,14 +72,14 @@ std::string FormatText(std::string_view format, std::initializer_list<FormatArg>
             continue;
         }
         ++i;
-        std::string spec = "%" + flags;
-        if (width > 0) spec += std::to_string(width);
-        if (precision >= 0) spec += "." + std::to_string(precision);
+        std::string pattern = "%" + flags;
+        if (width > 0) pattern += std::to_string(width);
+        if (precision >= 0) pattern += "." + std::to_string(precision);
         std::vector<char> buffer(2 * kMaxWidth + 64);
         if (wantsNumber) {
-            spec += "lld";
+            pattern += "lld";
             const long long value = std::get<std::int64_t>(*next);
-            std::snprintf(buffer.data(), buffer.size(), spec.c_str(), value);
+            std::snprintf(buffer.data(), buffer.size(), pattern.c_str(), value);
             out += buffer.data();
         } else {
             const std::string_view text = std::get<std::string_view>(*next);

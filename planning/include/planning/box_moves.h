@@ -28,7 +28,8 @@ public:
 // calls refreshBoxes. The work is done on a copy: when a date cannot be
 // converted or the save fails, neither the task nor its reminders change.
 // On success the caller's task equals the stored one.
-WxResult MoveToBox(TaskStore& store, TaskRecord& task, Box target, const std::function<void()>& refreshBoxes);
+WxResult MoveToBox(TaskStore& store, TaskRecord& task, Box target,
+                   const std::function<void()>& refreshBoxes);
 
 enum class DropOutcome {
     Done,     // the drop was carried out (or there was nothing to do)
@@ -41,7 +42,7 @@ enum class DropOutcome {
 // the Trash, then moved with MoveToBox. A generated occurrence is stored
 // first, so the move is not lost with the view's copy; the entry then points
 // at the stored record. Stops at the first failing step.
-WxResult DropOnBox(TaskStore& store, TaskEntry& entry, Box currentBox, Box target, BoxCommands& commands,
-                   DropOutcome& outcome);
+WxResult DropOnBox(TaskStore& store, TaskEntry& entry, Box currentBox, Box target,
+                   BoxCommands& commands, DropOutcome& outcome);
 
 }  // namespace wexo

@@ -9,6 +9,7 @@
 #include "base/clock.h"
 #include "base/result.h"
 #include "planning/repeat_rule.h"
+#include "planning/task_order.h"
 #include "store/records.h"
 
 class TaskStore;
@@ -28,7 +29,9 @@ enum class Box : int {
 };
 inline constexpr int kBoxCount = 8;
 
-inline bool IsValidBox(int box) { return box >= 0 && box < kBoxCount; }
+inline bool IsValidBox(int box) {
+    return box >= 0 && box < kBoxCount;
+}
 
 // The box's name and the text shown when it is empty.
 const char* BoxTitle(Box box);
@@ -62,7 +65,8 @@ struct PlanningDay {
 // Membership of an active task in one of the boxes Inbox .. Waiting for.
 bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart);
 
-// Sorts a box's list in the box's order.
+// The order of a box's list, and the sort in it.
+TaskOrder OrderOfBox(Box box);
 void SortBoxList(Box box, std::vector<TaskRecord*>& list);
 
 // Clears the list and fills it with the box's members in the box's order.
@@ -72,7 +76,8 @@ WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list
 
 // The Today count of the raw Today list: every ordinary task once, and every
 // repeating task once more when today's occurrence is due and not stored yet.
-WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today, std::size_t& count);
+WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today,
+                    std::size_t& count);
 
 // The list the task view shows for Today: the ordinary tasks of the raw list
 // and, right after each repeating task's place, today's occurrence of it when
@@ -104,6 +109,7 @@ public:
 private:
     const TaskStore& m_store;
     std::array<std::vector<TaskRecord*>, kBoxCount> m_lists;
+    std::array<std::vector<TaskRecord*>, kBoxCount> m_building;
     std::size_t m_nInboxCount = 0;
     std::size_t m_nTodayCount = 0;
 };

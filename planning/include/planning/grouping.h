@@ -71,11 +71,12 @@ struct TaskGroup {
 // order. An empty list gives no groups. Reads the store's contexts, projects
 // and contacts, trying the store lock only (WX_S_STORE_BUSY leaves groups as
 // they were).
-WxResult GroupTasks(const TaskStore& store, Box box, GroupBy mode, const std::vector<TaskEntry>& list,
-                    std::string_view weekStart, std::vector<TaskGroup>& groups);
+WxResult GroupTasks(const TaskStore& store, Box box, GroupBy mode,
+                    const std::vector<TaskEntry>& list, std::string_view weekStart,
+                    std::vector<TaskGroup>& groups);
 
 // The same with the logged-in user's week start.
-WxResult GroupTasks(const TaskStore& store, Box box, GroupBy mode, const std::vector<TaskEntry>& list,
-                    std::vector<TaskGroup>& groups);
+WxResult GroupTasks(const TaskStore& store, Box box, GroupBy mode,
+                    const std::vector<TaskEntry>& list, std::vector<TaskGroup>& groups);
 
 }  // namespace wexo

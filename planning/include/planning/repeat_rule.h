@@ -51,7 +51,8 @@ WxResult RuleHits(const TaskRecord& task, UnixTime t, bool& hits);
 
 // Builds the occurrence of the local day of t when the rule hits that day;
 // leaves occurrence empty when it does not.
-WxResult BuildOccurrence(const TaskRecord& task, UnixTime t, std::unique_ptr<Occurrence>& occurrence);
+WxResult BuildOccurrence(const TaskRecord& task, UnixTime t,
+                         std::unique_ptr<Occurrence>& occurrence);
 
 struct RuleDescription {
     std::string sText;
