@@ -13,8 +13,7 @@ Record* FindIn(const std::map<std::string, std::unique_ptr<Record>>& map, const 
 
 template <typename Record>
 void SortByName(std::vector<Record*>& list, std::string Record::*name) {
-    std::sort(list.begin(), list.end(),
-              [name](const Record* a, const Record* b) { return wexo::NameLess(a->*name, b->*name); });
+    wexo::SortByName(list, [name](const Record* r) -> const std::string& { return r->*name; });
 }
 
 }  // namespace
