@@ -79,11 +79,12 @@ int main(int argc, char** argv) {
     }
 
     wexo::LoadLanguageTable(ChooseLanguage());
-    // A re-login from the command line: the password typed again, when there is a terminal.
+    // A re-login from the command line: the next password line of standard
+    // input, or one typed at the terminal; none (end of input) gives up.
     options.relogin = [passwordStdin] {
-        if (passwordStdin) return false;
+        std::fprintf(stderr, "wexo-cli: the service rejected the password of %s\n", GetSessionAccount().c_str());
         const std::string password =
-            wexo::cli::CliContext::ReadPassword("The service rejected the password. Password: ", false);
+            wexo::cli::CliContext::ReadPassword("Password: ", passwordStdin);
         if (password.empty()) return false;
         SetSessionPassword(password);
         return true;

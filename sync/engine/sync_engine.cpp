@@ -314,7 +314,7 @@ void SyncWorker::SyncWorkerProc() {
     while (true) {
         if (received && report) report->SetNewData(1);
         received = 0;
-        if (!g_hSyncEvent.Wait([this] { return m_bStop.load(); })) break;
+        if (!g_hSyncEvent.Wait([this] { return m_bStop.load(); }) || m_bStop) break;
         if (report) report->SetSyncDone(0);
         m_engine.PushLocalChanges();
         if (m_bStop) break;
