@@ -2,6 +2,7 @@
 
 #include <QFontMetrics>
 #include <QPainter>
+#include <algorithm>
 
 #include "uikit/wx_colors.h"
 #include "uikit/wx_pictures.h"
@@ -9,6 +10,12 @@
 int COwnerMenuItem::TotalWidth() const {
     return nWidth + (bBand ? nBandWidth : 0) + (bLeftPicture ? kLeftWidth : 0) +
            (bRightPicture ? kRightSide : 0);
+}
+
+int COwnerMenuItem::NeededWidth(const QFont& font) const {
+    return (bBand ? nBandWidth : 0) + nGapBand + (bLeftPicture ? kLeftWidth : 0) + nGapLeft +
+           QFontMetrics(font).horizontalAdvance(sText) + nGapText +
+           (bRightPicture ? kRightSide + nGapText : 0);
 }
 
 COwnerMenuItem::Layout COwnerMenuItem::LayoutIn(const QRect& rect) const {
@@ -33,6 +40,11 @@ COwnerMenuItem::Layout COwnerMenuItem::LayoutIn(const QRect& rect) const {
     }
     layout.text = QRect(x, rect.top(), std::max(0, textRight - x), rect.height());
     return layout;
+}
+
+static int FrameFor(const WxPictureStrip& picture, int frame, bool highlighted) {
+    if (frame < 0) return -1;
+    return (highlighted && frame + 1 < picture.FrameCount()) ? frame + 1 : frame;
 }
 
 COwnerMenu::COwnerMenu(QWidget* parent) : CWxMenuBase(parent) {}
@@ -60,7 +72,15 @@ const COwnerMenuItem* COwnerMenu::ItemOf(const QAction* action) const {
 
 int COwnerMenu::ContentWidth() const {
     int width = 0;
-    for (const COwnerMenuItem& item : m_items) width = std::max(width, item.TotalWidth());
+    for (const COwnerMenuItem& item : m_items)
+        width = std::max({width, item.TotalWidth(), item.NeededWidth(font())});
+    // A sub-menu arrow needs room of its own.
+    for (const QAction* action : actions()) {
+        if (action->menu()) {
+            width += 12;
+            break;
+        }
+    }
     return width;
 }
 
@@ -83,12 +103,14 @@ void COwnerMenu::PaintItem(QPainter& painter, const QAction* action, const QRect
     if (item->bLeftPicture) {
         const WxPictureStrip picture(item->sLeftPicture, COwnerMenuItem::kLeftWidth,
                                      COwnerMenuItem::kLeftHeight);
-        picture.DrawFrame(painter, layout.left.topLeft(), item->nLeftFrame);
+        picture.DrawFrame(painter, layout.left.topLeft(),
+                          FrameFor(picture, item->nLeftFrame, highlighted));
     }
     if (item->bRightPicture) {
         const WxPictureStrip picture(item->sRightPicture, COwnerMenuItem::kRightSide,
                                      COwnerMenuItem::kRightSide);
-        picture.DrawFrame(painter, layout.right.topLeft(), item->nRightFrame);
+        picture.DrawFrame(painter, layout.right.topLeft(),
+                          FrameFor(picture, item->nRightFrame, highlighted));
     }
     QColor text = WxColor::MenuText();
     if (!enabled)

@@ -6,7 +6,13 @@
 CWxStackLayout::CWxStackLayout(Direction direction, QWidget* owner)
     : m_direction(direction), m_pOwner(owner) {
     setContentsMargins(0, 0, 0, 0);
-    if (owner) owner->installEventFilter(this);
+    if (owner) {
+        owner->installEventFilter(this);
+        connect(owner, &QObject::destroyed, this, [this] {
+            m_pOwner = nullptr;
+            delete this;
+        });
+    }
 }
 
 CWxStackLayout::~CWxStackLayout() {

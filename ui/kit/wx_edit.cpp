@@ -21,7 +21,7 @@ CWxEdit::CWxEdit(QWidget* parent)
 }
 
 CWxEdit::~CWxEdit() {
-    if (m_pDropDown) m_pDropDown->SetOwner(nullptr);
+    if (CWxListBox* list = m_pDropDown.data()) list->SetOwner(nullptr);
 }
 
 void CWxEdit::SetPlaceholder(const QString& placeholder) {
@@ -118,7 +118,8 @@ void CWxEdit::keyPressEvent(QKeyEvent* event) {
 
 void CWxEdit::mousePressEvent(QMouseEvent* event) {
     QLineEdit::mousePressEvent(event);
-    if (m_pDropDown && event->button() == Qt::LeftButton) m_pDropDown->OwnerClicked();
+    if (CWxListBox* list = m_pDropDown.data(); list && event->button() == Qt::LeftButton)
+        list->OwnerClicked();
 }
 
 void CWxEdit::paintEvent(QPaintEvent* event) {

@@ -49,8 +49,16 @@ void CWxMenu::PaintItem(QPainter& painter, const QAction* action, const QRect& r
                          rect.top() + (rect.height() - kIconSide) / 2, kIconSide, kIconSide);
     auto icon = m_icons.constFind(action);
     if (icon != m_icons.cend() && !icon->sPicture.isEmpty()) {
-        WxPictureStrip(icon->sPicture, kIconSide, kIconSide)
-            .DrawFrame(painter, iconRect.topLeft(), icon->nFrame);
+        const int height = std::max(1, WxPictureSize(icon->sPicture).height());
+        const WxPictureStrip strip(icon->sPicture, kIconSide, height);
+        // The light variant of the icon on the highlight, when it has one.
+        const int frame =
+            (highlighted && icon->nFrame + 1 < strip.FrameCount()) ? icon->nFrame + 1 : icon->nFrame;
+        painter.save();
+        if (!action->isEnabled()) painter.setOpacity(0.35);
+        strip.DrawFrame(painter,
+                        QPoint(iconRect.left(), rect.top() + (rect.height() - height) / 2), frame);
+        painter.restore();
     } else if (action->isChecked()) {
         const QRect check(iconRect.left() + 2, iconRect.top() + 2, 12, 12);
         WxPictureStrip(QStringLiteral("menu-check"), 12, 12)

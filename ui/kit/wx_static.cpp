@@ -11,7 +11,7 @@
 CWxStatic::CWxStatic(QWidget* parent) : QWidget(parent) {}
 
 CWxStatic::~CWxStatic() {
-    if (m_pDropDown) m_pDropDown->SetOwner(nullptr);
+    if (CWxListBox* list = m_pDropDown.data()) list->SetOwner(nullptr);
 }
 
 void CWxStatic::SetText(const QString& text) {
@@ -110,8 +110,9 @@ void CWxStatic::paintEvent(QPaintEvent*) {
 }
 
 void CWxStatic::mousePressEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && m_pDropDown) {
-        m_pDropDown->OwnerClicked();
+    CWxListBox* list = m_pDropDown.data();
+    if (event->button() == Qt::LeftButton && list) {
+        list->OwnerClicked();
         event->accept();
         return;
     }

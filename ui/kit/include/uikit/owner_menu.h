@@ -1,13 +1,16 @@
 #pragma once
 
 #include <QColor>
+#include <QFont>
 #include <QHash>
 #include <QString>
 
 #include "uikit/wx_menu_base.h"
 
 // One item of a COwnerMenu, drawn from left to right: a colour band, a
-// left picture, the text and a right picture, with gaps between them.
+// left picture, the text and a right picture, with gaps between them. A
+// highlighted item shows the picture's next frame when the strip has one
+// (a light variant for the highlight colour); frame -1 shows nothing.
 struct COwnerMenuItem {
     QString sText;
     bool bEnabled = true;
@@ -31,6 +34,8 @@ struct COwnerMenuItem {
 
     // The item width plus the widths of the parts switched on.
     int TotalWidth() const;
+    // The width the item needs to show its whole text in a font.
+    int NeededWidth(const QFont& font) const;
 
     struct Layout {
         QRect band, left, text, right;

@@ -22,7 +22,7 @@ public:
     enum class Band { None = 0, Top = 1, Bottom = 2 };
 
     // With an owner the layout runs on every resize of it (without being
-    // the owner's layout).
+    // the owner's layout) and is deleted with it.
     explicit CWxStackLayout(Direction direction, QWidget* owner = nullptr);
     ~CWxStackLayout() override;
 

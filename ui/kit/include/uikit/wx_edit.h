@@ -2,8 +2,9 @@
 
 #include <QColor>
 #include <QLineEdit>
+#include <QPointer>
 
-class CWxListBox;
+#include "uikit/wx_list_box.h"
 
 // What an edit does with Enter.
 enum class WxEnterMode {
@@ -66,5 +67,5 @@ private:
     QColor m_crFrameFocused;
     QColor m_crFrameUnfocused;
     EnterMode m_enterMode = EnterMode::Default;
-    CWxListBox* m_pDropDown = nullptr;
+    QPointer<CWxListBox> m_pDropDown;
 };

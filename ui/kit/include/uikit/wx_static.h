@@ -4,9 +4,10 @@
 #include <QFont>
 #include <QRect>
 #include <QString>
+#include <QPointer>
 #include <QWidget>
 
-class CWxListBox;
+#include "uikit/wx_list_box.h"
 
 // The look of a static's text painter.
 struct WxStaticStyle {
@@ -84,5 +85,5 @@ private:
     QString m_sPicture;
     WxStaticStyle m_style;
     Painter m_painter = Painter::Text;
-    CWxListBox* m_pDropDown = nullptr;
+    QPointer<CWxListBox> m_pDropDown;
 };
