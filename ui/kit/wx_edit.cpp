@@ -91,7 +91,9 @@ void CWxEdit::AttachDropDown(CWxListBox* list) {
 }
 
 void CWxEdit::focusInEvent(QFocusEvent* event) {
-    if (IsShowingPlaceholder()) clear();
+    // Coming back from a drop-down, a placeholder just chosen stays in
+    // view; the first key typed replaces it.
+    if (IsShowingPlaceholder() && event->reason() != Qt::PopupFocusReason) clear();
     QLineEdit::focusInEvent(event);
 }
 
@@ -101,6 +103,9 @@ void CWxEdit::focusOutEvent(QFocusEvent* event) {
 }
 
 void CWxEdit::keyPressEvent(QKeyEvent* event) {
+    const bool bEdits = (!event->text().isEmpty() && event->text().at(0).isPrint()) ||
+                        event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
+    if (bEdits && IsShowingPlaceholder() && !isReadOnly()) clear();
     const bool bEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool bLineFeed =
         event->key() == Qt::Key_J && (event->modifiers() & Qt::ControlModifier);
