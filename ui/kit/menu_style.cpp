@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPainter>
+#include <QPointer>
 #include <QStyleFactory>
 #include <QStyleOptionMenuItem>
 
@@ -10,11 +11,11 @@
 CWxMenuStyle::CWxMenuStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
 
 CWxMenuStyle* CWxMenuStyle::Instance() {
-    static CWxMenuStyle* style = [] {
-        auto* s = new CWxMenuStyle;
-        s->setParent(qApp);
-        return s;
-    }();
+    static QPointer<CWxMenuStyle> style;
+    if (!style) {
+        style = new CWxMenuStyle;
+        style->setParent(qApp);
+    }
     return style;
 }
 

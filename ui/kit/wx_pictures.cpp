@@ -1,5 +1,6 @@
 #include "uikit/wx_pictures.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QImage>
 #include <QPaintDevice>
@@ -18,13 +19,36 @@ QString PicturePath(const QString& name) {
     return QStringLiteral(":/pictures/") + name + QStringLiteral(".svg");
 }
 
-QSvgRenderer* Renderer(const QString& name) {
+// Renderers and rendered pictures, kept for the life of the application
+// object (pixmaps must not outlive it).
+struct PictureCaches {
+    QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    QHash<QString, std::vector<QPixmap>> frames;
+    QHash<QString, QPixmap> stretched;
+};
+
+void ClearCaches();
+
+PictureCaches& Caches() {
+    static PictureCaches caches;
     static bool bInit = false;
     if (!bInit) {
         InitPictureResources();
+        qAddPostRoutine(ClearCaches);
         bInit = true;
     }
-    static QHash<QString, std::shared_ptr<QSvgRenderer>> renderers;
+    return caches;
+}
+
+void ClearCaches() {
+    PictureCaches& caches = Caches();
+    caches.frames.clear();
+    caches.stretched.clear();
+    caches.renderers.clear();
+}
+
+QSvgRenderer* Renderer(const QString& name) {
+    auto& renderers = Caches().renderers;
     auto it = renderers.find(name);
     if (it == renderers.end()) {
         auto renderer = std::make_shared<QSvgRenderer>(PicturePath(name));
@@ -75,7 +99,7 @@ WxPictureStrip::WxPictureStrip(const QString& name, int frameWidth, int frameHei
 
 QPixmap WxPictureStrip::Frame(int index, qreal dpr) const {
     if (index < 0 || index >= m_nFrames) return {};
-    static QHash<QString, std::vector<QPixmap>> cache;
+    auto& cache = Caches().frames;
     const QString key = m_sName + QLatin1Char('/') + QString::number(m_frameSize.width()) +
                         QLatin1Char('x') + QString::number(m_frameSize.height()) +
                         QLatin1Char('@') + RatioKey(dpr);
@@ -122,7 +146,7 @@ void WxDrawStretched(QPainter& painter, const QString& name, const QRect& target
     QSvgRenderer* renderer = Renderer(name);
     if (!renderer) return;
     const qreal dpr = DeviceRatio(painter);
-    static QHash<QString, QPixmap> cache;
+    auto& cache = Caches().stretched;
     const QString key = name + QLatin1Char('/') + QString::number(target.width()) +
                         QLatin1Char('x') + QString::number(target.height()) +
                         QLatin1Char('@') + RatioKey(dpr);

@@ -63,6 +63,8 @@ bool GalleryWindow::ShowPage(const QString& name) {
     if (index < 0) return false;
     m_pNav->SetCurSel(index);
     m_pPages->setCurrentIndex(index);
+    if (auto* focused = m_pPages->currentWidget()->findChild<QWidget*>(QStringLiteral("focusedEdit")))
+        focused->setFocus();
     return true;
 }
 
