@@ -1,60 +1,92 @@
-// wexo-cli: the local store from the command line.
+// wexo-cli: Wexo's store, planning and sync from the command line.
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "store/data_dir.h"
-#include "store/task_store.h"
+#include "cli_context.h"
+#include "lang/language_table.h"
+#include "settings/language_choice.h"
+#include "settings/session_account.h"
 
 namespace {
 
-int Usage() {
-    std::fprintf(stderr,
-                 "usage: wexo-cli [--data-dir DIR] info\n"
-                 "  info    open (or create) the local database and show its folder and tables\n");
-    return 2;
-}
-
-int Info(TaskStore& store) {
-    WxResult open = store.OpenDatabase();
-    if (store.CreateSchema() != WX_OK) {
-        std::fprintf(stderr, "wexo-cli: cannot open the database in %s: %s\n", store.DataDir().c_str(),
-                     store.LastError().c_str());
-        return 1;
-    }
-    std::printf("data directory: %s\n", store.DataDir().c_str());
-    std::printf("database:       %s%s\n", store.DatabasePath().c_str(),
-                open == WX_S_DB_LEGACY ? " (legacy file, to be migrated)" : "");
-    std::vector<SProperty> tables;
-    store.QueryRows(std::string("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
-                                "'sqlite_%' ORDER BY name;"),
-                    tables);
-    for (const SProperty& t : tables) {
-        const std::string& name = t.at("name");
-        std::vector<SProperty> count;
-        store.QueryRows("SELECT count(*) AS n FROM [" + name + "];", count);
-        std::printf("  %-16s %s rows\n", name.c_str(), count.empty() ? "?" : count[0].at("n").c_str());
-    }
-    return 0;
-}
+constexpr const char* kUsage =
+    "usage: wexo-cli [global options] COMMAND [arguments]\n"
+    "\n"
+    "Tasks:\n"
+    "  add TITLE [--box B] [--start DATE] [--deadline DATE] [--all-day] [--priority N]\n"
+    "            [--project P] [--context C] [--tag T[,T...]]... [--notes TEXT]\n"
+    "  list [BOX] [--group-by default|context|project|start|deadline|priority] [--json]\n"
+    "  show ID [--json]\n"
+    "  done ID...  undone ID...  trash ID...  untrash ID...  delete ID...  archive ID...\n"
+    "  move ID BOX\n"
+    "  archive [--yes]          archive every task of Completed\n"
+    "  empty [--yes]            erase every task of the Trash\n"
+    "Account and sync:\n"
+    "  login [USER] [--auto-login] [--yes]   (the password is read from the terminal or stdin)\n"
+    "  logout [--sync [--force]]\n"
+    "  sync\n"
+    "  status\n"
+    "\n"
+    "Boxes: inbox today next scheduled someday waiting completed trash.\n"
+    "Dates: YYYY-MM-DD, today or tomorrow, with an optional HH:MM.\n"
+    "A task is named by the start of its id; an occurrence of a repeating task by ID:YYYYMMDD.\n"
+    "\n"
+    "Global options:\n"
+    "  --data-dir DIR      the data folder (also WEXO_DATA_DIR)\n"
+    "  --api-url URL       the sync service (also WEXO_API_URL); --update-url, --account-url likewise\n"
+    "  --ca-file FILE      trust this CA file besides the system's (a self-hosted service)\n"
+    "  --password-stdin    read the password from standard input\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string dataDir;
-    std::vector<std::string> args;
+    wexo::SessionOptions options;
+    options.sProgram = "wexo-cli";
+    bool passwordStdin = false;
+    std::vector<std::string> words;
+    std::string command;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--data-dir") == 0 && i + 1 < argc) {
-            dataDir = argv[++i];
+        const std::string arg = argv[i];
+        if (command.empty() && arg == "--data-dir" && i + 1 < argc) {
+            options.sDataDir = argv[++i];
+        } else if (command.empty() && arg == "--ca-file" && i + 1 < argc) {
+            options.sExtraCaFile = argv[++i];
+        } else if (command.empty() && (arg == "--api-url" || arg == "--update-url" || arg == "--account-url") &&
+                   i + 1 < argc) {
+            wexo::TakeServiceAddressFlag(arg + "=" + argv[++i], options.commandLine);
+        } else if (command.empty() && wexo::TakeServiceAddressFlag(arg, options.commandLine)) {
+        } else if (arg == "--password-stdin") {
+            passwordStdin = true;
+        } else if (command.empty() && (arg == "-h" || arg == "--help" || arg == "help")) {
+            std::fputs(kUsage, stdout);
+            return wexo::cli::kExitOk;
+        } else if (command.empty()) {
+            command = arg;
         } else {
-            args.emplace_back(argv[i]);
+            words.push_back(arg);
         }
     }
-    if (args.empty()) args.emplace_back("info");
-    TaskStore store(wexo::ResolveDataDir(dataDir));
-    g_pStore = &store;
-    int rc = args[0] == "info" ? Info(store) : Usage();
-    g_pStore = nullptr;
-    return rc;
+    if (command.empty()) {
+        std::fputs(kUsage, stderr);
+        return wexo::cli::kExitUsage;
+    }
+
+    wexo::LoadLanguageTable(ChooseLanguage());
+    // A re-login from the command line: the password typed again, when there is a terminal.
+    options.relogin = [passwordStdin] {
+        if (passwordStdin) return false;
+        const std::string password =
+            wexo::cli::CliContext::ReadPassword("The service rejected the password. Password: ", false);
+        if (password.empty()) return false;
+        SetSessionPassword(password);
+        return true;
+    };
+    wexo::cli::CliContext context(options);
+    context.bPasswordStdin = passwordStdin;
+    if (wexo::cli::IsTaskCommand(command)) return wexo::cli::RunTaskCommand(context, command, words);
+    if (wexo::cli::IsAccountCommand(command)) return wexo::cli::RunAccountCommand(context, command, words);
+    std::fprintf(stderr, "wexo-cli: unknown command \"%s\" (wexo-cli --help)\n", command.c_str());
+    return wexo::cli::kExitUsage;
 }

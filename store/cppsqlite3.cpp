@@ -158,7 +158,8 @@ void CppSQLite3Statement::Bind(int index, std::int64_t value) {
 }
 
 void CppSQLite3Statement::Bind(int index, std::string_view text) {
-    Check(sqlite3_bind_text(m_hStatement, index, text.data(), static_cast<int>(text.size()),
+    // A null data pointer would bind NULL; an empty text is ''.
+    Check(sqlite3_bind_text(m_hStatement, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
                             SQLITE_TRANSIENT));
 }
 

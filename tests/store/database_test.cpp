@@ -210,3 +210,17 @@ TEST(DataDir, shouldPreferTheCommandLineThenTheEnvironment) {
     EXPECT_EQ(wexo::ResolveDataDir("/from/flag"), "/from/flag");
     EXPECT_EQ(wexo::ResolveDataDir(), "/from/env");
 }
+
+TEST(DataDirLock, shouldLetOnlyOneProcessHoldTheFolder) {
+    TempDir dir;
+    wexo::DataDirLock first;
+    ASSERT_EQ(first.Acquire(dir.Path(), "wexo"), 0);
+    // flock locks belong to the open file, so a second open in this process
+    // stands for another process.
+    wexo::DataDirLock second;
+    std::string holder;
+    EXPECT_EQ(second.Acquire(dir.Path(), "wexo-cli", &holder), EWOULDBLOCK);
+    EXPECT_EQ(holder, "wexo (pid " + std::to_string(getpid()) + ")");
+    first.Release();
+    EXPECT_EQ(second.Acquire(dir.Path(), "wexo-cli"), 0);
+}

@@ -25,6 +25,12 @@ inline constexpr WxResult WX_E_NET_FAILED = 0x82000017;
 inline constexpr WxResult WX_E_NET_BAD_REQUEST = 0x82000018;
 inline constexpr WxResult WX_E_BAD_JSON = 0x82000020;
 
+// The desktop's secret service, where stored passwords live.
+inline constexpr WxResult WX_E_SECRET_UNAVAILABLE = 0x82000030;  // no session bus or no service
+inline constexpr WxResult WX_E_SECRET_LOCKED = 0x82000031;       // keyring locked, unlock refused
+inline constexpr WxResult WX_E_SECRET_FAILED = 0x82000032;
+inline constexpr WxResult WX_E_SECRET_NO_ACCOUNT = 0x82000033;   // a password for no account
+
 // The "not found" status of the task store's state operations.
 inline constexpr WxResult WX_ERROR_NOT_FOUND = 1168;
 

@@ -14,3 +14,27 @@ std::string ResolveDataDir(const std::string& commandLineOverride = {});
 std::string ExecutableDir();
 
 }  // namespace wexo
+
+namespace wexo {
+
+// Exclusive use of a data folder by one process (the desktop client or one
+// wexo-cli run), held until destruction or the process's end. The lock file
+// "wexo.lock" in the folder carries the holder's pid and program name.
+class DataDirLock {
+public:
+    DataDirLock() = default;
+    DataDirLock(const DataDirLock&) = delete;
+    DataDirLock& operator=(const DataDirLock&) = delete;
+    ~DataDirLock();
+
+    // 0 when taken; EWOULDBLOCK when another process holds it (its
+    // description goes to holder); another errno when the file cannot be used.
+    int Acquire(const std::string& dataDir, const std::string& program, std::string* holder = nullptr);
+    void Release();
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+}  // namespace wexo

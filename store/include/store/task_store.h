@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -20,6 +22,27 @@ using SqlValue = std::variant<std::nullptr_t, std::int64_t, std::string_view>;
 
 // Doubles every single quote, for text written inside '...' in SQL.
 std::string QuoteSql(std::string_view text);
+
+// A task's identity: (sId, sRepeatNo).
+using TaskKey = std::pair<std::string, std::string>;
+inline TaskKey KeyOf(const TaskRecord& t) { return {t.sId, t.sRepeatNo}; }
+
+using TaskMap = std::map<TaskKey, std::unique_ptr<TaskRecord>>;
+
+struct TaskKeyHash {
+    size_t operator()(const TaskKey& key) const {
+        const size_t h = std::hash<std::string>()(key.first);
+        return h ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    }
+};
+
+// How FileTask places a record.
+enum FileKind {
+    kFileByState = 0,      // removed, trash, completed or active by its times
+    kFileByTrash = 1,      // trash or active
+    kFileByCompleted = 2,  // completed or active
+    kFileRemoved = 3,      // removed
+};
 
 inline constexpr const char* kLegacyDbFile = "wexo.db";
 inline constexpr const char* kCurrentDbFile = "wexo.utf8.db";
@@ -39,6 +62,9 @@ public:
     // Failures return WX_E_SQL_EXEC / WX_E_SQL_QUERY and set LastError().
     WxResult ExecSql(const std::string& sql);
     WxResult QueryRows(const std::string& sql, std::vector<SProperty>& rows);
+    // Like QueryRows, but hands each row to fn as it is read (the loaders:
+    // nothing piles up in memory).
+    WxResult QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn);
     WxResult ExecSql(std::string_view sql, std::initializer_list<SqlValue> params,
                      int* changes = nullptr);
     WxResult QueryRows(std::string_view sql, std::initializer_list<SqlValue> params,
@@ -60,6 +86,79 @@ public:
     // The code page of legacy files; by default the one of the user's locale.
     void SetLegacyCodePage(std::string codePage) { m_sLegacyCodePage = std::move(codePage); }
 
+    // Tasks. Every change takes g_csStore, writes the row and its link rows
+    // in one transaction, and changes memory only after the commit. The
+    // local flag is 1 for the user's changes (they are marked for sync) and
+    // 0 for the service's data (the mark is cleared).
+    //
+    // Add and Modify copy the reminders and assignments the record points
+    // to; on success the caller's record equals the stored one, its link
+    // pointers pointing at the store's copies. Stored records keep their
+    // address until they leave the store (a wipe or the end of the session).
+    WxResult LoadStore();
+    WxResult LoadTaskTags();
+    WxResult LoadReminders();
+    WxResult LoadAssignItems();
+    WxResult LoadTasks();
+    WxResult FindTask(const std::string& id, const std::string& repeatNo, TaskRecord*& task) const;
+    WxResult FileTask(const std::string& id, const std::string& repeatNo, TaskRecord* task, int kind);
+    WxResult AddTask(TaskRecord& task, bool local);
+    WxResult ModifyTask(TaskRecord& task, bool local);
+    WxResult CompleteTask(const std::string& id, const std::string& repeatNo, bool local, bool complete);
+    WxResult TrashTask(const std::string& id, const std::string& repeatNo, bool local, bool trash);
+    WxResult DeleteTask(const std::string& id, const std::string& repeatNo, bool local);
+    WxResult ArchiveTask(const std::string& id, const std::string& repeatNo, bool local);
+    WxResult WriteAssignItems(const TaskRecord& task);
+    WxResult WriteReminders(const TaskRecord& task);
+    WxResult WriteTaskTags(const TaskRecord& task);
+    WxResult SaveUserInfo(const UserInfo& info);
+
+    // The four task collections: open, completed, in the Trash, deleted or
+    // archived. Read them under g_csStore.
+    const TaskMap& ActiveTasks() const { return m_mapActive; }
+    const TaskMap& CompletedTasks() const { return m_mapCompleted; }
+    const TaskMap& TrashTasks() const { return m_mapTrash; }
+    const TaskMap& RemovedTasks() const { return m_mapRemoved; }
+    size_t ReminderCount() const;
+    size_t AssignItemCount() const;
+
+    // Side lists: projects, contexts, tags (by name) and contacts (by
+    // e-mail). Adds and updates store an empty mark; the update functions
+    // take the old key (the record may carry a new one: a rename).
+    WxResult LoadProjects();
+    WxResult LoadContexts();
+    WxResult LoadTags();
+    WxResult LoadContacts();
+    WxResult AddProject(std::unique_ptr<ProjectRecord> project);
+    WxResult UpdateProject(const std::string& oldName, std::unique_ptr<ProjectRecord> project);
+    WxResult DeleteProject(const std::string& name);
+    WxResult AddContext(std::unique_ptr<ContextRecord> context);
+    WxResult UpdateContext(const std::string& oldName, std::unique_ptr<ContextRecord> context);
+    WxResult RemoveContext(const std::string& name);
+    WxResult AddTag(std::unique_ptr<TagRecord> tag);
+    WxResult UpdateTag(const std::string& oldName, std::unique_ptr<TagRecord> tag);
+    WxResult DeleteTag(const std::string& name);
+    WxResult AddContact(std::unique_ptr<ContactRecord> contact);
+    WxResult UpdateContact(const std::string& oldEmail, std::unique_ptr<ContactRecord> contact);
+    WxResult DeleteContact(const std::string& email);
+
+    // For the user interface: the offered records in name order, appended to
+    // the caller's list; the list's size is returned. They only try the
+    // store lock: while a sync merge holds it, the caller's list is left as
+    // it was.
+    size_t ListProjects(std::vector<ProjectRecord*>& list) const;
+    size_t ListContexts(std::vector<ContextRecord*>& list) const;
+    size_t ListTags(std::vector<TagRecord*>& list) const;
+    bool ContactName(const std::string& email, std::string& name) const;
+
+    const std::map<std::string, std::unique_ptr<ProjectRecord>>& Projects() const { return m_projects; }
+    const std::map<std::string, std::unique_ptr<ContextRecord>>& Contexts() const { return m_contexts; }
+    const std::map<std::string, std::unique_ptr<TagRecord>>& Tags() const { return m_tags; }
+    const std::map<std::string, std::unique_ptr<ContactRecord>>& Contacts() const { return m_contacts; }
+
+    // Frees every in-memory collection (end of session, wipe).
+    void FreeCollections();
+
     const std::string& DataDir() const { return m_sDataDir; }
     const std::string& FileName() const { return m_sFileName; }
     std::string DatabasePath() const;
@@ -72,10 +171,24 @@ public:
     void RollbackTransaction();
 
 private:
+    using ReminderList = std::vector<std::unique_ptr<ReminderRecord>>;
+    using AssignList = std::vector<std::unique_ptr<AssignItem>>;
+
     CppSQLite3Statement& CachedStatement(std::string_view sql);
     void SetLastError(const CppSQLite3Exception& e);
     void FinalizeStatements();
-    void FreeCollections();
+
+    TaskMap* CollectionOf(const TaskKey& key);
+    std::unique_ptr<TaskRecord> TakeTask(const TaskKey& key);
+    void PlaceTask(std::unique_ptr<TaskRecord> task, int kind);
+    WxResult WriteTaskLinks(const TaskRecord& task);
+    void SyncAssignList(TaskRecord& task);
+    void SyncReminderList(TaskRecord& task);
+    WxResult ExecInTransaction(std::string_view sql, std::initializer_list<SqlValue> params);
+
+    template <typename Record>
+    WxResult LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
+                          Record (*read)(const SProperty&, const char*), std::string Record::*key);
 
     mutable std::recursive_mutex m_csConnection;  // one statement at a time
     std::string m_sLastError;
@@ -85,6 +198,21 @@ private:
     std::string m_sLegacyCodePage;
     std::unordered_map<std::string, std::unique_ptr<CppSQLite3Statement>> m_statements;
     int m_nTransactionDepth = 0;
+
+    TaskMap m_mapActive;
+    TaskMap m_mapCompleted;
+    TaskMap m_mapTrash;
+    TaskMap m_mapRemoved;
+    // Link records by their task, each task's in load (or write) order.
+    std::unordered_map<TaskKey, ReminderList, TaskKeyHash> m_reminders;
+    std::unordered_map<TaskKey, AssignList, TaskKeyHash> m_assignItems;
+    // Tag links are only needed while the tasks load.
+    std::unordered_map<TaskKey, std::vector<std::string>, TaskKeyHash> m_taskTags;
+
+    std::map<std::string, std::unique_ptr<ProjectRecord>> m_projects;
+    std::map<std::string, std::unique_ptr<ContextRecord>> m_contexts;
+    std::map<std::string, std::unique_ptr<TagRecord>> m_tags;
+    std::map<std::string, std::unique_ptr<ContactRecord>> m_contacts;
 };
 
 // Begins a transaction (or savepoint); rolls it back unless committed.
@@ -112,6 +240,11 @@ private:
 
 // The store of the running session.
 extern TaskStore* g_pStore;
+// Guards the store's collections. Every change takes it blocking; readers on
+// the user interface thread only try it.
+extern std::recursive_mutex g_csStore;
+// The profile of the logged-in user, as the last SaveUserInfo stored it.
+extern UserInfo g_UserInfo;
 // 1 while the open file holds UTF-8 text; 0 for a legacy file.
 extern std::atomic<int> g_bUtf8Text;
 // The cached time of the last sync; 0 at session start and after a wipe.

@@ -8,7 +8,7 @@
 #include "base/clock.h"
 
 // One database row: column name -> UTF-8 text. A NULL column is absent.
-using SProperty = std::map<std::string, std::string>;
+using SProperty = std::map<std::string, std::string, std::less<>>;
 
 struct AssignItem {
     std::string sContact;  // the contact's e-mail address

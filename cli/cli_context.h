@@ -1,0 +1,65 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli_args.h"
+#include "planning/boxes.h"
+#include "session/session.h"
+
+namespace wexo::cli {
+
+// Exit codes of wexo-cli.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailure = 1;  // the command failed (store, network, service)
+inline constexpr int kExitUsage = 2;    // wrong command line
+inline constexpr int kExitBusy = 3;     // the data folder is in use
+
+class CliContext {
+public:
+    explicit CliContext(SessionOptions options) : m_options(std::move(options)) {}
+
+    // Opens the session's data layer; on failure prints why and returns the
+    // exit code (kExitOk when the store is ready).
+    int Open();
+    Session& GetSession() { return *m_session; }
+    TaskStore& Store() { return m_session->Store(); }
+
+    // Reads a password from standard input (--password-stdin) or, on a
+    // terminal, from a prompt without echo. Empty when none could be read.
+    static std::string ReadPassword(const std::string& prompt, bool fromStdin);
+    // Asks a yes/no question on the terminal; false when not interactive.
+    static bool Confirm(const std::string& question);
+
+    bool bPasswordStdin = false;
+
+private:
+    SessionOptions m_options;
+    std::unique_ptr<Session> m_session;
+};
+
+// A task named on the command line: a unique prefix of its id, optionally
+// followed by ":" and the occurrence key. Prints the problem and returns null
+// when there is no such task or the prefix is ambiguous. Today's occurrence
+// of a repeating task that is not stored yet is stored on the way.
+TaskRecord* ResolveTask(TaskStore& store, const std::string& reference);
+
+// The box a stored task is shown in, or -1 (deleted or archived).
+int CurrentBox(const TaskRecord& task, const TaskStore& store);
+
+// "inbox", "today", ... "trash" (and the language table's names) -> box.
+bool ParseBox(const std::string& text, Box& box);
+const char* BoxKeyword(Box box);
+
+std::string ShortId(const TaskRecord& task);
+
+// Text of a result code for the user.
+std::string ResultText(WxResult code);
+
+int RunTaskCommand(CliContext& context, const std::string& command, const std::vector<std::string>& words);
+int RunAccountCommand(CliContext& context, const std::string& command, const std::vector<std::string>& words);
+bool IsTaskCommand(const std::string& command);
+bool IsAccountCommand(const std::string& command);
+
+}  // namespace wexo::cli

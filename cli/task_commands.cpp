@@ -1,0 +1,377 @@
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "cli_context.h"
+#include "date_input.h"
+#include "lang/language_table.h"
+#include "planning/box_moves.h"
+#include "planning/grouping.h"
+#include "planning/planning_result.h"
+#include "planning/repeat_rule.h"
+#include "wire/json_values.h"
+#include "wire/record_writers.h"
+
+namespace wexo::cli {
+
+namespace {
+
+const std::set<std::string> kTaskCommands = {"add",    "list",  "show",    "done", "undone", "trash",
+                                             "untrash", "delete", "archive", "empty", "move"};
+
+// The box's attribute for a new task.
+const char* AttributeOf(Box box) {
+    switch (box) {
+        case Box::Inbox: return "inbox";
+        case Box::Today:
+        case Box::Scheduled: return "plan";
+        case Box::Next: return "next";
+        case Box::Someday: return "noplan";
+        case Box::WaitingFor: return "waiting";
+        default: return nullptr;
+    }
+}
+
+bool ParseGroupBy(const std::string& text, GroupBy& mode) {
+    static const std::pair<const char*, GroupBy> names[] = {
+        {"default", GroupBy::Default}, {"context", GroupBy::Context},   {"project", GroupBy::Project},
+        {"start", GroupBy::StartTime}, {"deadline", GroupBy::Deadline}, {"priority", GroupBy::Priority},
+    };
+    for (const auto& [name, value] : names)
+        if (text == name) {
+            mode = value;
+            return true;
+        }
+    return false;
+}
+
+std::string TaskLine(const TaskRecord& t, bool generated) {
+    std::string line = t.tCompleted ? "[x] " : "[ ] ";
+    line += ShortId(t);
+    line += generated ? "* " : "  ";
+    line += t.sTitle;
+    const bool timed = !t.bAllDay;
+    if (t.tStartAt) line += "  start " + FormatDate(t.tStartAt, timed);
+    if (t.tEndAt) line += "  due " + FormatDate(t.tEndAt, timed);
+    if (!t.sContext.empty()) line += (t.sContext[0] == '@' ? "  " : "  @") + t.sContext;
+    if (!t.sProject.empty()) line += "  +" + t.sProject;
+    for (const std::string& tag : t.vTags) line += "  #" + tag;
+    if (t.nPriority > 0) line += "  !" + std::to_string(t.nPriority);
+    if (!t.sMode.empty()) line += "  (" + t.sMode + ")";
+    if (!t.sStatusLog.empty()) line += "  ~";
+    return line;
+}
+
+Json::Value TaskJson(const TaskRecord& t, bool generated) {
+    Json::Value value = TaskToValue(t, WireForm::Answer);
+    value["generated"] = generated;
+    value["marked"] = !t.sStatusLog.empty();
+    return value;
+}
+
+int Usage(const char* text) {
+    std::fprintf(stderr, "wexo-cli: %s\n", text);
+    return kExitUsage;
+}
+
+int Add(CliContext& context, const Args& args) {
+    if (args.Positional().empty()) return Usage("add needs a title: wexo-cli add \"Buy milk\" [options]");
+    std::string title;
+    for (const std::string& word : args.Positional()) title += (title.empty() ? "" : " ") + word;
+
+    TaskRecord t;
+    t.sTitle = title;
+    t.sNotes = args.Value("notes").value_or("");
+    t.sProject = args.Value("project").value_or("");
+    t.sContext = args.Value("context").value_or("");
+    for (const std::string& list : args.Values("tag")) {
+        size_t start = 0;
+        while (start <= list.size()) {
+            size_t comma = list.find(',', start);
+            std::string tag = list.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+            if (!tag.empty()) t.vTags.push_back(tag);
+            if (comma == std::string::npos) break;
+            start = comma + 1;
+        }
+    }
+    if (auto priority = args.Value("priority")) t.nPriority = std::atoi(priority->c_str());
+
+    bool startTimed = false, deadlineTimed = false;
+    std::string error;
+    if (auto start = args.Value("start"); start && !ParseDateInput(*start, t.tStartAt, startTimed, error))
+        return Usage(error.c_str());
+    if (auto deadline = args.Value("deadline"); deadline && !ParseDateInput(*deadline, t.tEndAt, deadlineTimed, error))
+        return Usage(error.c_str());
+    t.bAllDay = (startTimed || deadlineTimed) && !args.Has("all-day") ? 0 : 1;
+    if (t.tStartAt && t.tEndAt && t.tStartAt > t.tEndAt) return Usage("the start is later than the deadline");
+
+    Box box = Box::Inbox;
+    if (auto boxText = args.Value("box")) {
+        if (!ParseBox(*boxText, box) || !AttributeOf(box))
+            return Usage("--box takes inbox, today, next, scheduled, someday or waiting");
+    } else if (t.tStartAt) {
+        PlanningDay day;
+        if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
+        box = t.tStartAt < day.tTomorrowStart ? Box::Today : Box::Scheduled;
+    }
+    if (!t.tStartAt && (box == Box::Today || box == Box::Scheduled)) {
+        PlanningDay day;
+        if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
+        t.tStartAt = box == Box::Today ? day.tTodayStart : day.tTomorrowStart;
+    }
+    if (box == Box::Inbox && t.tStartAt) return Usage("an Inbox task has no start; choose another --box");
+    t.sAttribute = AttributeOf(box);
+
+    if (int rc = context.Open()) return rc;
+    TaskStore& store = context.Store();
+    if (WxResult r = store.AddTask(t, true)) {
+        std::fprintf(stderr, "wexo-cli: the task was not added: %s (%s)\n", ResultText(r).c_str(),
+                     store.LastError().c_str());
+        return kExitFailure;
+    }
+    const int shown = CurrentBox(t, store);
+    std::printf("%s  %s  -> %s\n", t.sId.c_str(), t.sTitle.c_str(),
+                shown >= 0 ? BoxTitle(static_cast<Box>(shown)) : "?");
+    return kExitOk;
+}
+
+int List(CliContext& context, const Args& args) {
+    Box box = Box::Inbox;
+    if (!args.Positional().empty() && !ParseBox(args.Positional()[0], box))
+        return Usage("unknown box; boxes: inbox today next scheduled someday waiting completed trash");
+    GroupBy mode = GroupBy::Default;
+    if (auto groupBy = args.Value("group-by"); groupBy && !ParseGroupBy(*groupBy, mode))
+        return Usage("--group-by takes default, context, project, start, deadline or priority");
+    const std::vector<GroupBy> offered = OfferedGroupModes(box);
+    if (std::find(offered.begin(), offered.end(), mode) == offered.end())
+        return Usage("that grouping is not offered for this box");
+
+    if (int rc = context.Open()) return rc;
+    TaskStore& store = context.Store();
+    std::vector<TaskRecord*> list;
+    std::vector<TaskEntry> entries;
+    std::vector<TaskGroup> groups;
+    WxResult r = ListBox(store, box, list);
+    if (r == WX_OK) {
+        if (box == Box::Today) r = ExpandToday(store, list, entries);
+        else entries = EntriesOf(list);
+    }
+    if (r == WX_OK) r = GroupTasks(store, box, mode, entries, groups);
+    if (r != WX_OK) {
+        std::fprintf(stderr, "wexo-cli: cannot list %s: %s\n", BoxTitle(box), ResultText(r).c_str());
+        return kExitFailure;
+    }
+
+    if (args.Has("json")) {
+        Json::Value out(Json::objectValue);
+        out["box"] = BoxKeyword(box);
+        out["title"] = BoxTitle(box);
+        out["groups"] = Json::Value(Json::arrayValue);
+        for (const TaskGroup& group : groups) {
+            Json::Value g(Json::objectValue);
+            g["title"] = group.sTitle;
+            g["tasks"] = Json::Value(Json::arrayValue);
+            for (const TaskEntry& e : group.vTasks)
+                g["tasks"].append(TaskJson(e.Generated() ? e.pGenerated->Task() : *e.pTask, e.Generated()));
+            out["groups"].append(g);
+        }
+        std::printf("%s\n", WriteBody(out).c_str());
+        return kExitOk;
+    }
+    size_t count = 0;
+    for (const TaskGroup& group : groups) count += group.vTasks.size();
+    std::printf("%s (%zu)\n", BoxTitle(box), count);
+    if (count == 0) {
+        std::string text = EmptyBoxText(box);
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) text.insert(at + 1, "  ");
+        std::printf("  %s\n", text.c_str());
+        return kExitOk;
+    }
+    for (const TaskGroup& group : groups) {
+        if (!group.bHideHeader) std::printf("\n  %s\n", group.sTitle.c_str());
+        for (const TaskEntry& e : group.vTasks) {
+            const TaskRecord& t = e.Generated() ? e.pGenerated->Task() : *e.pTask;
+            std::printf("    %s\n", TaskLine(t, e.Generated()).c_str());
+        }
+    }
+    return kExitOk;
+}
+
+int Show(CliContext& context, const Args& args) {
+    if (args.Positional().size() != 1) return Usage("show needs one task id");
+    if (int rc = context.Open()) return rc;
+    TaskRecord* t = ResolveTask(context.Store(), args.Positional()[0]);
+    if (!t) return kExitFailure;
+    if (args.Has("json")) {
+        std::printf("%s\n", WriteBody(TaskJson(*t, false)).c_str());
+        return kExitOk;
+    }
+    const int box = CurrentBox(*t, context.Store());
+    std::printf("id:        %s%s\n", t->sId.c_str(), t->sRepeatNo.empty() ? "" : (":" + t->sRepeatNo).c_str());
+    std::printf("title:     %s\n", t->sTitle.c_str());
+    std::printf("box:       %s\n", box >= 0 ? BoxTitle(static_cast<Box>(box)) : (t->tArchived ? "archived" : "deleted"));
+    if (!t->sNotes.empty()) std::printf("notes:     %s\n", t->sNotes.c_str());
+    if (t->tStartAt) std::printf("start:     %s\n", FormatDate(t->tStartAt, !t->bAllDay).c_str());
+    if (t->tEndAt) std::printf("deadline:  %s\n", FormatDate(t->tEndAt, !t->bAllDay).c_str());
+    if (!t->sContext.empty()) std::printf("context:   %s\n", t->sContext.c_str());
+    if (!t->sProject.empty()) std::printf("project:   %s\n", t->sProject.c_str());
+    if (!t->vTags.empty()) {
+        std::string tags;
+        for (const auto& tag : t->vTags) tags += (tags.empty() ? "" : ", ") + tag;
+        std::printf("tags:      %s\n", tags.c_str());
+    }
+    if (t->nPriority > 0) std::printf("priority:  %d\n", t->nPriority);
+    RuleDescription rule;
+    if (!t->sMode.empty() && DescribeRule(*t, false, rule) == WX_OK && rule.hasRule)
+        std::printf("repeat:    %s\n", rule.sText.c_str());
+    for (const ReminderRecord* r : t->vReminders)
+        std::printf("reminder:  %s %s %s%s\n", r->sMode.c_str(), r->sView.c_str(), FormatDate(r->tTime, true).c_str(),
+                    r->bSent ? " (sent)" : "");
+    if (t->tCompleted) std::printf("completed: %s\n", FormatDate(t->tCompleted, true).c_str());
+    std::printf("created:   %s\n", FormatDate(t->tCreated, true).c_str());
+    std::printf("sync:      %s\n", t->sStatusLog.empty() ? "in step with the service" : "changed here, not sent yet");
+    return kExitOk;
+}
+
+// done, undone, trash, untrash, delete, archive with task ids.
+int StateChange(CliContext& context, const std::string& command, const Args& args) {
+    if (args.Positional().empty()) return Usage((command + " needs one or more task ids").c_str());
+    if (int rc = context.Open()) return rc;
+    TaskStore& store = context.Store();
+    int rc = kExitOk;
+    for (const std::string& reference : args.Positional()) {
+        TaskRecord* t = ResolveTask(store, reference);
+        if (!t) {
+            rc = kExitFailure;
+            continue;
+        }
+        const std::string id = t->sId, repeatNo = t->sRepeatNo, title = t->sTitle;
+        WxResult r;
+        if (command == "done") r = store.CompleteTask(id, repeatNo, true, true);
+        else if (command == "undone") r = store.CompleteTask(id, repeatNo, true, false);
+        else if (command == "trash") r = store.TrashTask(id, repeatNo, true, true);
+        else if (command == "untrash") r = store.TrashTask(id, repeatNo, true, false);
+        else if (command == "delete") r = store.DeleteTask(id, repeatNo, true);
+        else r = store.ArchiveTask(id, repeatNo, true);
+        if (r != WX_OK) {
+            std::fprintf(stderr, "wexo-cli: %s %s: %s\n", command.c_str(), reference.c_str(), ResultText(r).c_str());
+            rc = kExitFailure;
+        } else {
+            std::printf("%s  %s  (%s)\n", ShortId(*t).c_str(), title.c_str(), command.c_str());
+        }
+    }
+    return rc;
+}
+
+// The toolbar's Archive (every task of Completed) and Empty (every task of
+// the Trash), in one transaction.
+int ClearBox(CliContext& context, Box box, const Args& args) {
+    if (int rc = context.Open()) return rc;
+    TaskStore& store = context.Store();
+    std::vector<TaskRecord*> list;
+    if (WxResult r = ListBox(store, box, list)) {
+        std::fprintf(stderr, "wexo-cli: %s\n", ResultText(r).c_str());
+        return kExitFailure;
+    }
+    if (list.empty()) return kExitOk;
+    const char* question = box == Box::Trash ? lpWx_empty_msg : lpWx_archive_msg;
+    if (!args.Has("yes") && !CliContext::Confirm(question)) {
+        std::fprintf(stderr, "wexo-cli: %s\nwexo-cli: nothing changed (confirm with --yes)\n", question);
+        return kExitFailure;
+    }
+    std::vector<TaskKey> keys;
+    for (const TaskRecord* t : list) keys.push_back(KeyOf(*t));
+    std::lock_guard lock(g_csStore);
+    StoreTransaction transaction(store);
+    WxResult r = transaction.Status();
+    for (const TaskKey& key : keys) {
+        if (r != WX_OK) break;
+        r = box == Box::Trash ? store.DeleteTask(key.first, key.second, true)
+                              : store.ArchiveTask(key.first, key.second, true);
+    }
+    if (r == WX_OK) r = transaction.Commit();
+    if (r != WX_OK) {
+        std::fprintf(stderr, "wexo-cli: %s (%s); nothing was changed\n", ResultText(r).c_str(),
+                     store.LastError().c_str());
+        return kExitFailure;
+    }
+    std::printf("%zu task(s) %s\n", keys.size(), box == Box::Trash ? "erased" : "archived");
+    return kExitOk;
+}
+
+class CliBoxCommands : public BoxCommands {
+public:
+    explicit CliBoxCommands(TaskStore& store) : m_store(store) {}
+    WxResult CmdCompleteTask(TaskRecord& task, bool completed) override {
+        return m_store.CompleteTask(task.sId, task.sRepeatNo, true, completed);
+    }
+    WxResult CmdTrashTask(TaskRecord& task, bool trashed) override {
+        return m_store.TrashTask(task.sId, task.sRepeatNo, true, trashed);
+    }
+    void RefreshBoxes() override {}
+
+private:
+    TaskStore& m_store;
+};
+
+int Move(CliContext& context, const Args& args) {
+    if (args.Positional().size() != 2) return Usage("move needs a task id and a box: wexo-cli move ID today");
+    Box target;
+    if (!ParseBox(args.Positional()[1], target)) return Usage("unknown box");
+    if (int rc = context.Open()) return rc;
+    TaskStore& store = context.Store();
+    TaskRecord* t = ResolveTask(store, args.Positional()[0]);
+    if (!t) return kExitFailure;
+    const int current = CurrentBox(*t, store);
+    if (current < 0) {
+        std::fprintf(stderr, "wexo-cli: the task is deleted or archived\n");
+        return kExitFailure;
+    }
+    TaskEntry entry{t, nullptr};
+    CliBoxCommands commands(store);
+    DropOutcome outcome = DropOutcome::Done;
+    if (WxResult r = DropOnBox(store, entry, static_cast<Box>(current), target, commands, outcome)) {
+        std::fprintf(stderr, "wexo-cli: the task was not moved: %s\n", ResultText(r).c_str());
+        return kExitFailure;
+    }
+    if (outcome == DropOutcome::Ignored) {
+        std::fprintf(stderr, "wexo-cli: a repeating task leaves %s only for Scheduled\n",
+                     BoxTitle(static_cast<Box>(current)));
+        return kExitFailure;
+    }
+    const int now = CurrentBox(*entry.pTask, store);
+    std::printf("%s  %s  -> %s\n", ShortId(*entry.pTask).c_str(), entry.pTask->sTitle.c_str(),
+                now >= 0 ? BoxTitle(static_cast<Box>(now)) : "?");
+    return kExitOk;
+}
+
+}  // namespace
+
+bool IsTaskCommand(const std::string& command) { return kTaskCommands.count(command) > 0; }
+
+int RunTaskCommand(CliContext& context, const std::string& command, const std::vector<std::string>& words) {
+    Args args;
+    std::string error;
+    std::vector<std::string> valued, flags;
+    if (command == "add") {
+        valued = {"box", "start", "deadline", "priority", "project", "context", "tag", "notes"};
+        flags = {"all-day"};
+    } else if (command == "list") {
+        valued = {"group-by"};
+        flags = {"json"};
+    } else if (command == "show") {
+        flags = {"json"};
+    } else if (command == "archive" || command == "empty") {
+        flags = {"yes"};
+    }
+    if (!args.Parse(words, valued, flags, error)) return Usage(error.c_str());
+    if (command == "add") return Add(context, args);
+    if (command == "list") return List(context, args);
+    if (command == "show") return Show(context, args);
+    if (command == "move") return Move(context, args);
+    if (command == "empty") return ClearBox(context, Box::Trash, args);
+    if (command == "archive" && args.Positional().empty()) return ClearBox(context, Box::Completed, args);
+    return StateChange(context, command, args);
+}
+
+}  // namespace wexo::cli

@@ -1,0 +1,124 @@
+#include "lang/language_table.h"
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "base/encoding.h"
+#include "builtin_language.h"
+
+namespace wexo {
+
+int g_nLanguage = 0;
+int g_nLangMenuId = 166;
+
+namespace {
+
+constexpr const char* kLanguageFile = "./lang/lang.ini";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+LanguageTable& Table() {
+    static LanguageTable table;
+    return table;
+}
+
+// Published texts are never freed, so a pointer taken before a later load
+// stays valid; equal texts share one copy.
+const char* Keep(const std::string& text) {
+    static std::set<std::string, std::less<>> kept;
+    return kept.insert(text).first->c_str();
+}
+
+// The code page a language file was written in before our files were UTF-8.
+const char* LegacyCodePage(int language) {
+    switch (language) {
+        case kLanguageSimplifiedChinese:
+            return "GBK";
+        case kLanguageTraditionalChinese:
+            return "BIG5";
+        default:
+            return "CP1252";
+    }
+}
+
+std::string ReadLanguageFile() {
+    std::ifstream in(kLanguageFile, std::ios::binary);
+    if (!in) return {};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void PublishKeys() {
+    LanguageTable& table = Table();
+    for (const LanguageKey& key : LanguageKeys()) {
+        const auto entry = table.try_emplace(key.name, key.name).first;
+        *key.text = Keep(entry->second);
+    }
+    lpWxStartTimeText = lpWxStartTime;
+    lpWxDeadlineText = lpWxDeadline;
+}
+
+}  // namespace
+
+const char* LanguageSectionName(int language) {
+    switch (language) {
+        case kLanguageSimplifiedChinese:
+            return "Chs";
+        case kLanguageTraditionalChinese:
+            return "Cht";
+        default:
+            return "Eng";
+    }
+}
+
+int LanguageMenuId(int language) {
+    switch (language) {
+        case kLanguageSimplifiedChinese:
+            return 191;
+        case kLanguageTraditionalChinese:
+            return 192;
+        default:
+            return 166;
+    }
+}
+
+void LoadLanguageTable(int language) {
+    const std::string file = ReadLanguageFile();
+    LoadLanguageTableFromText(language, file.empty() ? BuiltinLanguageText() : file);
+}
+
+void LoadLanguageTableFromText(int language, std::string_view source) {
+    g_nLanguage = language;
+    g_nLangMenuId = LanguageMenuId(language);
+
+    if (source.starts_with(kUtf8Bom)) source.remove_prefix(kUtf8Bom.size());
+    const bool utf8 = IsValidUtf8(source);
+    const LanguageSections sections = ParseLanguageText(source);
+    // A missing section leaves an empty table: every key then shows its name.
+    LanguageTable& table = Table();
+    table.clear();
+    const auto section = sections.find(LanguageSectionName(language));
+    if (section != sections.end()) {
+        const char* codePage = LegacyCodePage(language);
+        for (const auto& [key, text] : section->second) {
+            if (utf8) {
+                table.emplace(key, text);
+            } else {
+                table.emplace(LegacyToUtf8(key, codePage), LegacyToUtf8(text, codePage));
+            }
+        }
+    }
+    PublishKeys();
+}
+
+const LanguageTable& GetLanguageTable() {
+    return Table();
+}
+
+std::string_view BuiltinLanguageText() {
+    return {reinterpret_cast<const char*>(kBuiltinLanguageBytes), kBuiltinLanguageSize};
+}
+
+}  // namespace wexo

@@ -1,0 +1,91 @@
+#include "session/account.h"
+
+#include <regex>
+
+#include "lang/language_table.h"
+#include "settings/session_account.h"
+#include "settings/stored_account.h"
+#include "settings/user_setting.h"
+
+namespace wexo {
+
+namespace {
+
+void ApplyConnection(UserSetting& record, const ConnectionSettings& connection) {
+    record.nProxyMode = connection.nProxyMode;
+    SetProxyHostText(record, connection.sProxyHost);
+    SetProxyPortText(record, connection.sProxyPort);
+}
+
+}  // namespace
+
+bool IsValidAccountName(std::string_view account) {
+    static const std::regex user("^[0-9a-zA-Z_]+$", std::regex::icase);
+    static const std::regex email(
+        "^([-a-z0-9!#$%&'*+/=?^_`{|}~]+\\.)*[-a-z0-9!#$%&'*+/=?^_`{|}~]+@([-a-z0-9]+\\.)+[a-z][a-z][a-z]*$",
+        std::regex::icase);
+    const std::string text(account);
+    return std::regex_match(text, user) || std::regex_match(text, email);
+}
+
+LoginResult Login(Session& session, const LoginRequest& request) {
+    LoginResult result;
+    auto fail = [&result](LoginOutcome outcome, const char* message) {
+        result.outcome = outcome;
+        result.message = message;
+        return result;
+    };
+    if (request.sAccount.empty()) return fail(LoginOutcome::AccountRequired, lpWxUERequired);
+    if (request.sPassword.empty()) return fail(LoginOutcome::PasswordRequired, lpWxPasswordRequired);
+    if (!IsValidAccountName(request.sAccount)) return fail(LoginOutcome::BadAccount, lpWxIncorrentUserorPw);
+
+    const std::string lastUser = GetSessionAccount();
+    if (!request.bRelogin && !lastUser.empty() && lastUser != request.sAccount) {
+        if (!request.confirmWipe || !request.confirmWipe()) return fail(LoginOutcome::Cancelled, nullptr);
+        session.Store().ResetStore();
+        result.bResetDone = true;
+    }
+    SetSessionAccount(request.sAccount);
+    SetSessionPassword(request.sPassword);
+
+    UserSetting record;
+    if (!LoadUserSetting(record)) record.wSyncMinutes = 5;
+    record.bAutoLogin = 0;
+    if (request.connection && !request.bRelogin) ApplyConnection(record, *request.connection);
+    SaveUserSetting(record);
+
+    if (!request.bRelogin) {
+        result.code = session.Engine().FetchUserSettings();
+        if (result.code == WX_E_NET_UNAUTHORIZED) return fail(LoginOutcome::Rejected, lpWxIncorrentUserorPw);
+        if (result.code != WX_OK) return fail(LoginOutcome::NoNetwork, lpWxNoNetwork);
+    }
+
+    StoreLastLogin(request.sAccount);
+    int autoLogin = 0;
+    if (request.bAutoLogin) {
+        result.secret = StorePassword(request.sPassword);
+        autoLogin = result.secret.code == WX_OK ? 1 : 0;
+    }
+    UserSetting again;
+    LoadUserSetting(again);
+    again.bAutoLogin = autoLogin;
+    if (request.connection && !request.bRelogin) ApplyConnection(again, *request.connection);
+    SaveUserSetting(again);
+
+    if (result.bResetDone) {
+        g_hSyncEvent.Set();
+        result.message = lpWxRemoveData;
+    }
+    return result;
+}
+
+void Logout(Session& session) {
+    session.Store().ResetStore();
+    ForgetStoredPasswords();
+    DeleteProductKey();
+    SetSessionPassword("");
+    SetSessionAccount("");
+    g_bAutoLogin = 0;
+}
+
+}  // namespace wexo

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "session/session.h"
+#include "settings/secret_store.h"
+
+namespace wexo {
+
+// A user name ("^[0-9a-zA-Z_]+$") or an e-mail address, case ignored.
+bool IsValidAccountName(std::string_view account);
+
+struct LoginRequest {
+    std::string sAccount;
+    std::string sPassword;
+    bool bAutoLogin = false;
+    // The re-login prompt: only the password changes and nothing is checked
+    // against the service (the request that needed it tells).
+    bool bRelogin = false;
+    // The connection settings panel's values, when the caller has one.
+    std::optional<ConnectionSettings> connection;
+    // Asked before the local data of another account is wiped; false keeps
+    // everything as it was.
+    std::function<bool()> confirmWipe;
+};
+
+enum class LoginOutcome {
+    Done,
+    AccountRequired,  // lpWxUERequired
+    PasswordRequired, // lpWxPasswordRequired
+    BadAccount,       // lpWxIncorrentUserorPw, before any request
+    Cancelled,        // the wipe was not confirmed
+    Rejected,         // the service answered 401: lpWxIncorrentUserorPw
+    NoNetwork,        // any other failure of the check: lpWxNoNetwork
+};
+
+struct LoginResult {
+    LoginOutcome outcome = LoginOutcome::Done;
+    WxResult code = WX_OK;       // the settings request's result
+    bool bResetDone = false;     // the local data of the previous account was wiped
+    SecretStatus secret;         // storing the password for auto-login
+    // The language table's message to show (lpWx... text), or null.
+    const char* message = nullptr;
+};
+
+// Checks the account against the service and makes it the session's: the
+// login of the login dialog and of wexo-cli.
+LoginResult Login(Session& session, const LoginRequest& request);
+
+// Wipes the local data and forgets the account: the store emptied, the
+// product key deleted, stored passwords removed, the session account cleared.
+void Logout(Session& session);
+
+}  // namespace wexo

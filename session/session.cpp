@@ -1,0 +1,71 @@
+#include "session/session.h"
+
+#include <cerrno>
+#include <filesystem>
+
+#include "settings/session_account.h"
+#include "settings/user_setting.h"
+
+namespace wexo {
+
+namespace fs = std::filesystem;
+
+Session::Session(SessionOptions options) : m_options(std::move(options)) {
+    m_sDataDir = ResolveDataDir(m_options.sDataDir);
+    const ServiceSettings settings = LoadServiceSettings();
+    m_addresses = ResolveServiceAddresses(settings.addresses, m_options.commandLine);
+
+    HttpContext context;
+    context.account = [] { return GetSessionAccount(); };
+    context.password = [] { return GetSessionPassword(); };
+    context.connection = [] {
+        UserSetting record;
+        LoadUserSetting(record);
+        return ConnectionSettings{record.nProxyMode, ProxyHostText(record), ProxyPortText(record)};
+    };
+    context.proxyCredentials = m_options.proxyCredentials;
+    context.sExtraCaFile = m_options.sExtraCaFile.empty() ? settings.sExtraCaFile : m_options.sExtraCaFile;
+    context.timeout = settings.timeout;
+    if (const char* t = std::getenv("WEXO_HTTP_TIMEOUT_MS"); t && std::atol(t) > 0)
+        context.timeout = std::chrono::milliseconds(std::atol(t));
+    context.sDownloadDir = ExecutableDir();
+    m_http = std::make_unique<HttpClient>(std::move(context));
+}
+
+Session::~Session() { StopDataLayer(); }
+
+WxResult Session::StartDataLayer() {
+    if (int err = m_lock.Acquire(m_sDataDir, m_options.sProgram, &m_sLockHolder)) return static_cast<WxResult>(err);
+    g_tLastSync = 0;
+    m_store = std::make_unique<TaskStore>(m_sDataDir);
+    g_pStore = m_store.get();
+    const WxResult code = m_store->OpenDatabase();
+    if (m_store->CreateSchema() != WX_OK || m_store->LoadStore() != WX_OK) return WX_E_STORE_START;
+
+    SyncEnvironment environment;
+    environment.store = m_store.get();
+    environment.http = m_http.get();
+    environment.sApiBase = m_addresses.sApiBase;
+    environment.relogin = m_options.relogin;
+    environment.report = m_options.report;
+    m_engine = std::make_unique<SyncEngine>(std::move(environment));
+    m_worker = std::make_unique<SyncWorker>(*m_engine);
+    return code;
+}
+
+void Session::StopDataLayer(bool backup) {
+    if (m_worker) m_worker->Stop();
+    m_worker.reset();
+    m_engine.reset();
+    g_tLastSync = 0;
+    if (g_pStore == m_store.get()) g_pStore = nullptr;
+    m_store.reset();
+    if (backup) {
+        std::error_code ec;
+        const fs::path backupFile = fs::path(m_sDataDir) / kBackupDbFile;
+        if (!fs::exists(backupFile, ec)) fs::rename(fs::path(m_sDataDir) / kLegacyDbFile, backupFile, ec);
+    }
+    m_lock.Release();
+}
+
+}  // namespace wexo

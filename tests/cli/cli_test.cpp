@@ -1,0 +1,166 @@
+// wexo-cli as a user runs it: a program on a data folder of its own.
+#include <gtest/gtest.h>
+#include <json/json.h>
+
+#include "store/data_dir.h"
+#include "testsupport/process.h"
+#include "testsupport/temp_dir.h"
+
+using wexo::test::ProcessResult;
+using wexo::test::RunProcess;
+
+namespace {
+
+class Cli : public testing::Test {
+protected:
+    ProcessResult Run(std::vector<std::string> args, const std::string& input = {},
+                      std::map<std::string, std::optional<std::string>> extraEnv = {}) {
+        args.insert(args.begin(), wexo::test::ProgramDir() + "/wexo-cli");
+        std::map<std::string, std::optional<std::string>> env = {
+            {"WEXO_DATA_DIR", dir.File("data")}, {"XDG_CONFIG_HOME", dir.File("config")},
+            {"TZ", "UTC"},                        {"LC_ALL", "C.UTF-8"},
+            {"LANGUAGE", std::nullopt},           {"LANG", std::nullopt},
+            {"WEXO_API_URL", "https://127.0.0.1:9"}};
+        for (auto& [k, v] : extraEnv) env[k] = v;
+        return RunProcess(args, env, input);
+    }
+
+    // Adds a task and returns its id.
+    std::string Add(std::vector<std::string> args) {
+        args.insert(args.begin(), "add");
+        ProcessResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        return r.out.substr(0, r.out.find(' '));
+    }
+
+    Json::Value List(const std::string& box, const std::string& groupBy = "default") {
+        ProcessResult r = Run({"list", box, "--group-by", groupBy, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Json::Value value;
+        Json::Reader().parse(r.out, value);
+        return value;
+    }
+
+    std::vector<std::string> Titles(const std::string& box) {
+        std::vector<std::string> titles;
+        const Json::Value list = List(box);
+        for (const Json::Value& group : list["groups"])
+            for (const Json::Value& task : group["tasks"]) titles.push_back(task["title"].asString());
+        return titles;
+    }
+
+    wexo::test::TempDir dir;
+};
+
+using Strings = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(Cli, shouldPutNewTasksIntoTheBoxTheirOptionsName) {
+    Add({"Buy milk"});
+    Add({"Call Ann", "--box", "today"});
+    Add({"Plan trip", "--start", "2999-01-01"});
+    Add({"Read a book", "--box", "someday"});
+    Add({"Wait for the parcel", "--box", "waiting"});
+    Add({"Write report", "--box", "next", "--priority", "2"});
+
+    EXPECT_EQ(Titles("inbox"), Strings{"Buy milk"});
+    EXPECT_EQ(Titles("today"), Strings{"Call Ann"});
+    EXPECT_EQ(Titles("scheduled"), Strings{"Plan trip"});
+    EXPECT_EQ(Titles("someday"), Strings{"Read a book"});
+    EXPECT_EQ(Titles("waiting"), Strings{"Wait for the parcel"});
+    EXPECT_EQ(Titles("next"), Strings{"Write report"});
+
+    ProcessResult status = Run({"status"});
+    EXPECT_NE(status.out.find("Inbox 1, Today 1, Next 1, Scheduled 1, Someday 1, Waiting for 1"), std::string::npos)
+        << status.out;
+    EXPECT_NE(status.out.find("not sent yet: 6 task(s)"), std::string::npos) << status.out;
+}
+
+TEST_F(Cli, shouldRefuseWhatItCannotReadWithoutChangingAnything) {
+    const std::pair<Strings, const char*> cases[] = {
+        {{"add"}, "needs a title"},
+        {{"add", "x", "--start", "2024-02-30"}, "no such date"},
+        {{"add", "x", "--start", "2024-02-03 25:00"}, "cannot read the time"},
+        {{"add", "x", "--start", "2024-03-05", "--deadline", "2024-03-01"}, "later than the deadline"},
+        {{"add", "x", "--box", "completed"}, "--box takes"},
+        {{"add", "x", "--box", "inbox", "--start", "today"}, "no start"},
+        {{"add", "x", "--colour", "red"}, "unknown option --colour"},
+        {{"list", "attic"}, "unknown box"},
+        {{"list", "inbox", "--group-by", "start"}, "not offered"},
+        {{"frobnicate"}, "unknown command"},
+    };
+    for (const auto& [args, message] : cases) {
+        ProcessResult r = Run(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0];
+        EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(Titles("inbox").empty());
+}
+
+TEST_F(Cli, shouldMoveCompleteTrashAndEraseTasksByIdPrefix) {
+    const std::string id = Add({"Buy milk", "--tag", "home,errands", "--context", "shop"});
+    const std::string prefix = id.substr(0, 6);
+
+    EXPECT_EQ(Run({"move", prefix, "today"}).exitCode, 0);
+    EXPECT_EQ(Titles("today"), Strings{"Buy milk"});
+    EXPECT_EQ(Run({"done", prefix}).exitCode, 0);
+    EXPECT_EQ(Titles("completed"), Strings{"Buy milk"});
+    EXPECT_EQ(Run({"undone", prefix}).exitCode, 0);
+    EXPECT_EQ(Titles("today"), Strings{"Buy milk"});
+    EXPECT_EQ(Run({"trash", prefix}).exitCode, 0);
+    EXPECT_EQ(Titles("trash"), Strings{"Buy milk"});
+
+    ProcessResult refused = Run({"empty"});  // no terminal to confirm on
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(Titles("trash"), Strings{"Buy milk"});
+    EXPECT_EQ(Run({"empty", "--yes"}).exitCode, 0);
+    EXPECT_TRUE(Titles("trash").empty());
+
+    ProcessResult shown = Run({"show", prefix, "--json"});
+    ASSERT_EQ(shown.exitCode, 0);
+    Json::Value task;
+    Json::Reader().parse(shown.out, task);
+    EXPECT_FALSE(task["deleted"].isNull());
+    EXPECT_EQ(task["tags"].size(), 2u);
+    EXPECT_EQ(Run({"show", "zzzzzz"}).exitCode, 1);
+}
+
+TEST_F(Cli, shouldAskForMoreOfAnIdThatNamesSeveralTasks) {
+    std::string first, second;
+    // Ids are random: add until two share their first character.
+    std::map<char, std::string> byFirst;
+    for (int i = 0; i < 70 && second.empty(); ++i) {
+        const std::string id = Add({"task " + std::to_string(i)});
+        auto [it, fresh] = byFirst.emplace(id[0], id);
+        if (!fresh) first = it->second, second = id;
+    }
+    ASSERT_FALSE(second.empty());
+    ProcessResult r = Run({"done", std::string(1, first[0])});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("give more of the id"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(first), std::string::npos);
+    EXPECT_NE(r.err.find(second), std::string::npos);
+}
+
+TEST_F(Cli, shouldGroupByProjectWithTheLanguageTablesTitles) {
+    Add({"a", "--box", "someday", "--project", "Garden"});
+    Add({"b", "--box", "someday"});
+    Json::Value list = List("someday", "project");
+    ASSERT_EQ(list["groups"].size(), 2u);
+    EXPECT_EQ(list["groups"][0]["title"].asString(), "Garden");
+    EXPECT_EQ(list["groups"][1]["title"].asString(), "No Project");
+
+    ProcessResult chinese = Run({"list", "someday"}, {}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}});
+    EXPECT_NE(chinese.out.find("\xE6\x9F\x90\xE5\xA4\xA9"), std::string::npos) << chinese.out;  // 某天
+}
+
+TEST_F(Cli, shouldRefuseToRunWhileAnotherProgramHoldsTheDataFolder) {
+    wexo::DataDirLock held;
+    ASSERT_EQ(held.Acquire(dir.File("data"), "wexo"), 0);
+    ProcessResult r = Run({"list"});
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_NE(r.err.find("in use by wexo (pid"), std::string::npos) << r.err;
+    held.Release();
+    EXPECT_EQ(Run({"list"}).exitCode, 0);
+}
