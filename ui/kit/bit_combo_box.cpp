@@ -91,9 +91,9 @@ void CBitComboBox::paintEvent(QPaintEvent*) {
     const QColor text = bGrey ? WxColor::Placeholder() : m_crText;
     const QRect textRect = rect().adjusted(6, 0, -kArrowWidth - 2, 0);
     painter.setPen(text);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(font()).elidedText(currentText(), Qt::ElideRight,
-                                                     textRect.width()));
+    painter.drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetrics(font()).elidedText(currentText(), Qt::ElideRight, textRect.width()));
 
     const QPointF c(width() - kArrowWidth / 2.0 - 1, height() / 2.0 + 0.5);
     QPainterPath arrow;
@@ -101,8 +101,8 @@ void CBitComboBox::paintEvent(QPaintEvent*) {
     arrow.lineTo(c.x(), c.y() + 1.75);
     arrow.lineTo(c.x() + 3.5, c.y() - 2);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(bGrey ? WxColor::Placeholder() : QColor(110, 116, 122), 1.5,
-                        Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.setPen(QPen(bGrey ? WxColor::Placeholder() : QColor(110, 116, 122), 1.5, Qt::SolidLine,
+                        Qt::RoundCap, Qt::RoundJoin));
     painter.drawPath(arrow);
 }
 

@@ -64,8 +64,7 @@ QSize CWxMenuStyle::sizeFromContents(ContentsType type, const QStyleOption* opti
     const CWxMenuBase* menu = MenuOf(widget);
     if (menu && type == CT_MenuItem) {
         const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option);
-        const bool separator =
-            item && item->menuItemType == QStyleOptionMenuItem::Separator;
+        const bool separator = item && item->menuItemType == QStyleOptionMenuItem::Separator;
         return QSize(menu->ContentWidth(),
                      separator ? CWxMenuBase::kSeparatorHeight : CWxMenuBase::kItemHeight);
     }

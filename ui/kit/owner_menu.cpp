@@ -27,8 +27,8 @@ COwnerMenuItem::Layout COwnerMenuItem::LayoutIn(const QRect& rect) const {
     }
     x += nGapBand;
     if (bLeftPicture) {
-        layout.left = QRect(x, rect.top() + (rect.height() - kLeftHeight) / 2, kLeftWidth,
-                            kLeftHeight);
+        layout.left =
+            QRect(x, rect.top() + (rect.height() - kLeftHeight) / 2, kLeftWidth, kLeftHeight);
         x += kLeftWidth;
     }
     x += nGapLeft;
@@ -119,8 +119,8 @@ void COwnerMenu::PaintItem(QPainter& painter, const QAction* action, const QRect
         text = Qt::white;
     painter.setFont(font());
     painter.setPen(text);
-    const QString shown = QFontMetrics(font()).elidedText(item->sText, Qt::ElideRight,
-                                                          layout.text.width());
+    const QString shown =
+        QFontMetrics(font()).elidedText(item->sText, Qt::ElideRight, layout.text.width());
     painter.drawText(layout.text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     if (action->menu() && !item->bRightPicture)
         DrawSubmenuArrow(painter, rect, enabled ? text : WxColor::MenuInactiveLine());

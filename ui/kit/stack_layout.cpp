@@ -31,8 +31,8 @@ void CWxStackLayout::SetBand(Band band, int height) {
 
 void CWxStackLayout::AddWindow(QWidget* window, int left, int top, int right, int bottom,
                                Placement placement, bool centerAcross) {
-    m_items.push_back(Item{new QWidgetItem(window), QMargins(left, top, right, bottom),
-                           placement, centerAcross});
+    m_items.push_back(
+        Item{new QWidgetItem(window), QMargins(left, top, right, bottom), placement, centerAcross});
     invalidate();
 }
 
@@ -150,8 +150,8 @@ bool CWxStackLayout::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void CWxStackLayout::addItem(QLayoutItem* item) {
-    m_items.push_back(Item{item, QMargins(), m_direction == Direction::Vertical ? FromTop : FromLeft,
-                           false});
+    m_items.push_back(
+        Item{item, QMargins(), m_direction == Direction::Vertical ? FromTop : FromLeft, false});
 }
 
 QLayoutItem* CWxStackLayout::itemAt(int index) const {

@@ -159,9 +159,9 @@ QRect CWxBitmapButton::BadgeRect() const {
 QSize CWxBitmapButton::sizeHint() const {
     if (!m_face.IsNull()) return m_face.FrameSize();
     const QFontMetrics metrics(TextFont());
-    return QSize(metrics.horizontalAdvance(text()) + 2 * kTextLead + m_insets.left() +
-                     m_insets.right(),
-                 metrics.height() + 8 + m_insets.top() + m_insets.bottom());
+    return QSize(
+        metrics.horizontalAdvance(text()) + 2 * kTextLead + m_insets.left() + m_insets.right(),
+        metrics.height() + 8 + m_insets.top() + m_insets.bottom());
 }
 
 void CWxBitmapButton::paintEvent(QPaintEvent*) {

@@ -7,8 +7,7 @@
 
 #include "uikit/wx_colors.h"
 
-CWxDialog::CWxDialog(QWidget* parent)
-    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
+CWxDialog::CWxDialog(QWidget* parent) : QDialog(parent, Qt::Window | Qt::FramelessWindowHint) {
     setMouseTracking(true);
     setAttribute(Qt::WA_Hover);
     // Presses and releases of the whole window are looked at before the

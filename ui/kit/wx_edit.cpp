@@ -107,8 +107,7 @@ void CWxEdit::keyPressEvent(QKeyEvent* event) {
                         event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete;
     if (bEdits && IsShowingPlaceholder() && !isReadOnly()) clear();
     const bool bEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool bLineFeed =
-        event->key() == Qt::Key_J && (event->modifiers() & Qt::ControlModifier);
+    const bool bLineFeed = event->key() == Qt::Key_J && (event->modifiers() & Qt::ControlModifier);
     if (m_enterMode == EnterMode::Swallow && (bEnter || bLineFeed)) {
         event->accept();
         return;

@@ -12,9 +12,7 @@
 #include "wx_list_delegate.h"
 
 CWxListBox::CWxListBox(QWidget* parent)
-    : QListView(parent),
-      m_pModel(new CWxListModel(this)),
-      m_pDelegate(new CWxListDelegate(this)) {
+    : QListView(parent), m_pModel(new CWxListModel(this)), m_pDelegate(new CWxListDelegate(this)) {
     setModel(m_pModel);
     setItemDelegate(m_pDelegate);
     setUniformItemSizes(true);

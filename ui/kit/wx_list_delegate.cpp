@@ -18,8 +18,8 @@ CWxListDelegate::Layout CWxListDelegate::ItemLayout(const QRect& item, bool hasI
         layout.icon = QRect(item.left() + kIconLeft, top, kIconWidth, kIconHeight);
         textLeft = layout.icon.left() + kTextAfterIcon;
     }
-    layout.text = QRect(textLeft, item.top(), std::max(0, item.right() + 1 - textLeft - 4),
-                        item.height());
+    layout.text =
+        QRect(textLeft, item.top(), std::max(0, item.right() + 1 - textLeft - 4), item.height());
     return layout;
 }
 

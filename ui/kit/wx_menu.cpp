@@ -52,12 +52,12 @@ void CWxMenu::PaintItem(QPainter& painter, const QAction* action, const QRect& r
         const int height = std::max(1, WxPictureSize(icon->sPicture).height());
         const WxPictureStrip strip(icon->sPicture, kIconSide, height);
         // The light variant of the icon on the highlight, when it has one.
-        const int frame =
-            (highlighted && icon->nFrame + 1 < strip.FrameCount()) ? icon->nFrame + 1 : icon->nFrame;
+        const int frame = (highlighted && icon->nFrame + 1 < strip.FrameCount()) ? icon->nFrame + 1
+                                                                                 : icon->nFrame;
         painter.save();
         if (!action->isEnabled()) painter.setOpacity(0.35);
-        strip.DrawFrame(painter,
-                        QPoint(iconRect.left(), rect.top() + (rect.height() - height) / 2), frame);
+        strip.DrawFrame(painter, QPoint(iconRect.left(), rect.top() + (rect.height() - height) / 2),
+                        frame);
         painter.restore();
     } else if (action->isChecked()) {
         const QRect check(iconRect.left() + 2, iconRect.top() + 2, 12, 12);
@@ -74,8 +74,8 @@ void CWxMenu::PaintItem(QPainter& painter, const QAction* action, const QRect& r
                          rect.width() - kIconColumn - kTextRightSpace + 8, rect.height());
     painter.setFont(font());
     painter.setPen(text);
-    painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QFontMetrics(font()).elidedText(action->text(), Qt::ElideRight,
-                                                     textRect.width()));
+    painter.drawText(
+        textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+        QFontMetrics(font()).elidedText(action->text(), Qt::ElideRight, textRect.width()));
     if (action->menu()) DrawSubmenuArrow(painter, rect, text);
 }

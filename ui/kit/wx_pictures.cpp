@@ -148,8 +148,8 @@ void WxDrawStretched(QPainter& painter, const QString& name, const QRect& target
     const qreal dpr = DeviceRatio(painter);
     auto& cache = Caches().stretched;
     const QString key = name + QLatin1Char('/') + QString::number(target.width()) +
-                        QLatin1Char('x') + QString::number(target.height()) +
-                        QLatin1Char('@') + RatioKey(dpr);
+                        QLatin1Char('x') + QString::number(target.height()) + QLatin1Char('@') +
+                        RatioKey(dpr);
     auto it = cache.find(key);
     if (it == cache.end()) {
         if (cache.size() > 256) cache.clear();

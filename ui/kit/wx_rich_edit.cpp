@@ -133,8 +133,7 @@ void CWxRichEdit::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const bool bEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    const bool bLineFeed =
-        event->key() == Qt::Key_J && (event->modifiers() & Qt::ControlModifier);
+    const bool bLineFeed = event->key() == Qt::Key_J && (event->modifiers() & Qt::ControlModifier);
     if (m_enterMode == WxEnterMode::Swallow && (bEnter || bLineFeed)) {
         event->accept();
         return;

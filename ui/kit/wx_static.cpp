@@ -56,8 +56,8 @@ CWxStatic::TextLayout CWxStatic::ComputeTextLayout() const {
     layout.font.setUnderline(m_style.nFontFlags & WxStaticStyle::Underline);
     layout.font.setItalic(m_style.nFontFlags & WxStaticStyle::Italic);
 
-    layout.rect = rect().adjusted(m_style.nPadLeft, m_style.nPadTop, -m_style.nPadRight,
-                                  -m_style.nPadBottom);
+    layout.rect =
+        rect().adjusted(m_style.nPadLeft, m_style.nPadTop, -m_style.nPadRight, -m_style.nPadBottom);
     const QString text = m_sPrefix + m_sText;
     const QFontMetrics metrics(layout.font);
     const QRect needed =
@@ -83,8 +83,9 @@ CWxStatic::TextLayout CWxStatic::ComputeTextLayout() const {
 
 QSize CWxStatic::sizeHint() const {
     const TextLayout layout = ComputeTextLayout();
-    const QRect needed = QFontMetrics(layout.font).boundingRect(
-        QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, m_sPrefix + m_sText);
+    const QRect needed = QFontMetrics(layout.font)
+                             .boundingRect(QRect(0, 0, 1 << 20, 1 << 20),
+                                           Qt::AlignLeft | Qt::AlignTop, m_sPrefix + m_sText);
     return QSize(needed.width() + m_style.nPadLeft + m_style.nPadRight,
                  needed.height() + m_style.nPadTop + m_style.nPadBottom);
 }

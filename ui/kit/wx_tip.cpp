@@ -43,8 +43,7 @@ void CWxTip::AddTool(QWidget* window, const QString& text, const QString& pictur
         area->viewport()->setMouseTracking(true);
         area->viewport()->installEventFilter(this);
     }
-    connect(window, &QObject::destroyed, this,
-            [this, window] { m_tools.remove(window); });
+    connect(window, &QObject::destroyed, this, [this, window] { m_tools.remove(window); });
 }
 
 void CWxTip::SetToolText(QWidget* window, const QString& text) {
@@ -145,8 +144,7 @@ void CWxTip::ShowTip() {
     if (QScreen* screen = QGuiApplication::screenAt(m_lastPos)) {
         const QRect area = screen->availableGeometry();
         at.setX(std::min(at.x(), area.right() + 1 - size.width()));
-        if (at.y() + size.height() > area.bottom() + 1)
-            at.setY(m_lastPos.y() - size.height() - 4);
+        if (at.y() + size.height() > area.bottom() + 1) at.setY(m_lastPos.y() - size.height() - 4);
     }
     setGeometry(QRect(at, size));
     m_shownPos = QCursor::pos();

@@ -106,7 +106,6 @@ void CWxTitleBar::Paint(QPainter& painter, const QFont& windowFont) const {
     painter.setFont(font);
     painter.setPen(m_crText);
     const QRect textRect(kTextLeft, 0, std::max(0, textRight - kTextLeft), kHeight);
-    const QString text =
-        QFontMetrics(font).elidedText(m_sText, Qt::ElideRight, textRect.width());
+    const QString text = QFontMetrics(font).elidedText(m_sText, Qt::ElideRight, textRect.width());
     painter.drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
 }

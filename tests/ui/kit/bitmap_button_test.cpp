@@ -231,7 +231,8 @@ private slots:
         button->SetSelectable(true);
         button->SetControlId(1005);
         button->RegisterDropTarget();
-        std::unique_ptr<QMimeData> data(WxMakeTaskMimeData({"5f1a0c3e9b7d4e21a6c8f0b2", "20240512"}));
+        std::unique_ptr<QMimeData> data(
+            WxMakeTaskMimeData({"5f1a0c3e9b7d4e21a6c8f0b2", "20240512"}));
 
         QCOMPARE(DragAndDrop(button, QPoint(30, 11), data.get()), take);
         QCOMPARE(panel.m_targets, std::vector<int>{1005});

@@ -70,8 +70,7 @@ private slots:
         CWxStatic separator;
         separator.resize(5, 30);
         separator.SetFillColor(QColor(135, 140, 144));
-        QCOMPARE(CountColor(Render(&separator), separator.rect(), QColor(135, 140, 144)),
-                 5 * 30);
+        QCOMPARE(CountColor(Render(&separator), separator.rect(), QColor(135, 140, 144)), 5 * 30);
     }
 
     void shouldDrawStaticTextInItsColour() {

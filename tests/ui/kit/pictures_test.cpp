@@ -56,13 +56,15 @@ private slots:
         const WxPictureStrip strip(QStringLiteral("titlebar-close"), 38, 21);
         const QImage one = strip.Frame(1, 1.0).toImage();
         const QImage two = strip.Frame(1, 2.0).toImage();
-        const QImage enlarged = one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
-                                    .convertToFormat(two.format());
+        const QImage enlarged =
+            one.scaled(two.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation)
+                .convertToFormat(two.format());
         QVERIFY(two != enlarged);
     }
 
     void shouldDrawNothingForAMissingPicture() {
-        QTest::ignoreMessage(QtWarningMsg, "picture \"no-such-picture\" is missing or not valid SVG");
+        QTest::ignoreMessage(QtWarningMsg,
+                             "picture \"no-such-picture\" is missing or not valid SVG");
         const WxPictureStrip strip(QStringLiteral("no-such-picture"), 16, 16);
         QVERIFY(strip.IsNull());
         QVERIFY(strip.Frame(0, 1.0).isNull());
@@ -97,8 +99,8 @@ private slots:
     void shouldCarryATaskKeyThroughADrag_data() {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("repeatNo");
-        QTest::newRow("occurrence") << QStringLiteral("5f1a0c3e9b7d4e21a6c8f0b2")
-                                    << QStringLiteral("20240512");
+        QTest::newRow("occurrence")
+            << QStringLiteral("5f1a0c3e9b7d4e21a6c8f0b2") << QStringLiteral("20240512");
         QTest::newRow("plain task") << QStringLiteral("5f1a0c3e9b7d4e21a6c8f0b2") << QString();
         QTest::newRow("text beyond ASCII") << QStringLiteral("任务-1 \"x\"") << QString();
     }

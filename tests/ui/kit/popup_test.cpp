@@ -97,8 +97,7 @@ private slots:
         DropDownFixture f(false);
         f.ClickOwner();
         CWxWnd* popup = f.pList->Popup();
-        const QPoint overOwner =
-            popup->mapFromGlobal(f.pLabel->mapToGlobal(QPoint(10, 8)));
+        const QPoint overOwner = popup->mapFromGlobal(f.pLabel->mapToGlobal(QPoint(10, 8)));
         f.clock.Advance(100);
         QTest::mousePress(popup, Qt::LeftButton, {}, overOwner);
         QVERIFY(f.pList->IsPopupShown());
@@ -231,9 +230,8 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         const QPoint at = list->visualRect(list->Model()->index(1, 0)).center();
-        QMouseEvent move(QEvent::MouseMove, QPointF(at),
-                         QPointF(list->viewport()->mapToGlobal(at)), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
+        QMouseEvent move(QEvent::MouseMove, QPointF(at), QPointF(list->viewport()->mapToGlobal(at)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(list->viewport(), &move);
         QCOMPARE(list->HoverRow(), 1);
         QEvent leave(QEvent::Leave);

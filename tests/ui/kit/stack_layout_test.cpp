@@ -77,8 +77,7 @@ private slots:
         // The list page's toolbar: a 50-pixel band at the bottom.
         QWidget owner;
         owner.resize(600, 400);
-        QWidget* buttons[3] = {Child(&owner, 20, 20), Child(&owner, 20, 20),
-                               Child(&owner, 20, 20)};
+        QWidget* buttons[3] = {Child(&owner, 20, 20), Child(&owner, 20, 20), Child(&owner, 20, 20)};
         buttons[1]->setVisible(!hidden);
         buttons[1]->setEnabled(!disabled);
         auto* layout = new CWxStackLayout(CWxStackLayout::Direction::Horizontal, &owner);

@@ -33,15 +33,15 @@ private slots:
         QTest::addColumn<QRect>("minimize");
         QTest::addColumn<QRect>("settings");
         // Client width 400: the right edge minus 5 is 395.
-        QTest::newRow("all buttons") << unsigned(CWxTitleBar::FlagAll) << QRect(357, 1, 38, 21)
-                                     << QRect(328, 1, 29, 21) << QRect(299, 1, 29, 21)
-                                     << QRect(269, 1, 30, 21);
+        QTest::newRow("all buttons")
+            << unsigned(CWxTitleBar::FlagAll) << QRect(357, 1, 38, 21) << QRect(328, 1, 29, 21)
+            << QRect(299, 1, 29, 21) << QRect(269, 1, 30, 21);
         QTest::newRow("close only, the short close picture")
             << unsigned(CWxTitleBar::FlagClose) << QRect(357, 1, 38, 17) << QRect() << QRect()
             << QRect();
         QTest::newRow("close and minimise")
-            << unsigned(CWxTitleBar::FlagClose | CWxTitleBar::FlagMinimize)
-            << QRect(357, 1, 38, 21) << QRect() << QRect(328, 1, 29, 21) << QRect();
+            << unsigned(CWxTitleBar::FlagClose | CWxTitleBar::FlagMinimize) << QRect(357, 1, 38, 21)
+            << QRect() << QRect(328, 1, 29, 21) << QRect();
     }
 
     void shouldPlaceButtonsFromTheRightEdge() {
@@ -76,8 +76,8 @@ private slots:
         QTest::addColumn<bool>("releaseOnClose");
         QTest::addColumn<bool>("rejected");
         QTest::addColumn<bool>("visible");
-        QTest::newRow("dialog: pressed and released on close") << true << false << true << true
-                                                               << false;
+        QTest::newRow("dialog: pressed and released on close")
+            << true << false << true << true << false;
         QTest::newRow("dialog: pressed elsewhere, released on close")
             << true << true << true << true << false;
         QTest::newRow("dialog: pressed on close, released elsewhere")
@@ -94,8 +94,8 @@ private slots:
         QFETCH(bool, releaseOnClose);
         QFETCH(bool, rejected);
         QFETCH(bool, visible);
-        const unsigned flags = endOnClose ? unsigned(CWxTitleBar::FlagClose)
-                                          : unsigned(CWxTitleBar::FlagAll);
+        const unsigned flags =
+            endOnClose ? unsigned(CWxTitleBar::FlagClose) : unsigned(CWxTitleBar::FlagAll);
         Fixture f(flags, endOnClose);
         QSignalSpy rejectedSpy(&f.dialog, &QDialog::rejected);
 
@@ -107,8 +107,7 @@ private slots:
         // The release goes to the window that had the press, wherever it is.
         QWidget* grabber = pressOnChild ? f.pChild : &f.dialog;
         const QPoint releaseAt = releaseOnClose ? close : QPoint(200, 150);
-        QTest::mouseRelease(grabber, Qt::LeftButton, {},
-                            grabber->mapFrom(&f.dialog, releaseAt));
+        QTest::mouseRelease(grabber, Qt::LeftButton, {}, grabber->mapFrom(&f.dialog, releaseAt));
 
         QCOMPARE(rejectedSpy.count() == 1, rejected);
         QCOMPARE(f.dialog.isVisible(), visible);

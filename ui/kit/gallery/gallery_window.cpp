@@ -25,10 +25,8 @@ GalleryWindow::GalleryWindow(QWidget* parent) : CWxDialog(parent) {
         const char* pszIcon;
     };
     const PageInfo pages[] = {
-        {"overview", "Main window", "box-today"},
-        {"buttons", "Buttons", "box-inbox"},
-        {"inputs", "Inputs and text", "box-next"},
-        {"popups", "Lists and pop-ups", "box-scheduled"},
+        {"overview", "Main window", "box-today"},  {"buttons", "Buttons", "box-inbox"},
+        {"inputs", "Inputs and text", "box-next"}, {"popups", "Lists and pop-ups", "box-scheduled"},
         {"pictures", "Pictures", "box-someday"},
     };
     m_pPages = new QStackedWidget(this);
@@ -63,7 +61,8 @@ bool GalleryWindow::ShowPage(const QString& name) {
     if (index < 0) return false;
     m_pNav->SetCurSel(index);
     m_pPages->setCurrentIndex(index);
-    if (auto* focused = m_pPages->currentWidget()->findChild<QWidget*>(QStringLiteral("focusedEdit")))
+    if (auto* focused =
+            m_pPages->currentWidget()->findChild<QWidget*>(QStringLiteral("focusedEdit")))
         focused->setFocus();
     return true;
 }

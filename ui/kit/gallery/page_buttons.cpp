@@ -105,13 +105,15 @@ QWidget* CreateButtonsPage() {
     today->SetMarked(true);
     auto* todayHover =
         BoxButton("box-button-today", QStringLiteral("Today"), QStringLiteral("3"), 183);
-    auto* completed = BoxButton("box-button-completed", QStringLiteral("Completed"), QString(), 178);
+    auto* completed =
+        BoxButton("box-button-completed", QStringLiteral("Completed"), QString(), 178);
     auto* trash = BoxButton("box-button-trash", QStringLiteral("Trash"), QString(), 178);
     trash->SetMarked(true);
-    v->addWidget(Row(page, {Cell(inbox, QStringLiteral("normal, badge 12"), page, WxColor::ListItem()),
-                            Cell(today, QStringLiteral("marked, badge 3"), page, WxColor::ListItem()),
-                            Cell(todayHover, QStringLiteral("hovered"), page, WxColor::ListItem()),
-                            Cell(completed, QStringLiteral("hovered"), page, WxColor::ListItem())}));
+    v->addWidget(
+        Row(page, {Cell(inbox, QStringLiteral("normal, badge 12"), page, WxColor::ListItem()),
+                   Cell(today, QStringLiteral("marked, badge 3"), page, WxColor::ListItem()),
+                   Cell(todayHover, QStringLiteral("hovered"), page, WxColor::ListItem()),
+                   Cell(completed, QStringLiteral("hovered"), page, WxColor::ListItem())}));
     delete trash;
 
     v->addWidget(GalleryHeading(QStringLiteral("Toolbar buttons: normal, hover, disabled"), page));
@@ -129,8 +131,7 @@ QWidget* CreateButtonsPage() {
             h->addWidget(button);
         }
         strip->resize(strip->sizeHint());
-        tools.push_back(
-            Cell(strip, QString::fromLatin1(name).mid(8), page, QColor(233, 234, 234)));
+        tools.push_back(Cell(strip, QString::fromLatin1(name).mid(8), page, QColor(233, 234, 234)));
     }
     v->addWidget(Row(page, tools));
 
@@ -184,7 +185,8 @@ QWidget* CreateButtonsPage() {
     }
     v->addWidget(Row(page, syncCells));
 
-    v->addWidget(GalleryHeading(QStringLiteral("Dialog buttons, settings navigation, login"), page));
+    v->addWidget(
+        GalleryHeading(QStringLiteral("Dialog buttons, settings navigation, login"), page));
     auto* ok = DialogButton("dialog-button", 56, QStringLiteral("OK"));
     auto* okHover = DialogButton("dialog-button", 56, QStringLiteral("OK"));
     auto* abort = DialogButton("dialog-button-wide", 110, QStringLiteral("Stop Logging out"));
@@ -250,14 +252,14 @@ QWidget* CreateButtonsPage() {
     roundOff->setText(QStringLiteral("Disabled"));
     roundOff->resize(96, 26);
     roundOff->setEnabled(false);
-    v->addWidget(Row(page, {Cell(link, QStringLiteral("link"), page, WxColor::LinkBackground()),
-                            Cell(linkHover, QStringLiteral("underlined on hover"), page,
-                                 WxColor::LinkBackground()),
-                            Cell(register_, QStringLiteral("bold, own colour"), page,
-                                 WxColor::LinkBackground()),
-                            Cell(round, QStringLiteral("normal"), page),
-                            Cell(roundHover, QStringLiteral("hovered"), page),
-                            Cell(roundOff, QStringLiteral("disabled"), page)}));
+    v->addWidget(Row(
+        page,
+        {Cell(link, QStringLiteral("link"), page, WxColor::LinkBackground()),
+         Cell(linkHover, QStringLiteral("underlined on hover"), page, WxColor::LinkBackground()),
+         Cell(register_, QStringLiteral("bold, own colour"), page, WxColor::LinkBackground()),
+         Cell(round, QStringLiteral("normal"), page),
+         Cell(roundHover, QStringLiteral("hovered"), page),
+         Cell(roundOff, QStringLiteral("disabled"), page)}));
     v->addStretch();
 
     for (QWidget* w : {static_cast<QWidget*>(todayHover), static_cast<QWidget*>(completed),

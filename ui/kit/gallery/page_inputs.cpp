@@ -52,7 +52,8 @@ QWidget* CreateInputsPage() {
     grid->setVerticalSpacing(8);
     int row = 0;
 
-    grid->addWidget(GalleryHeading(QStringLiteral("Edits with placeholders"), page), row++, 0, 1, 4);
+    grid->addWidget(GalleryHeading(QStringLiteral("Edits with placeholders"), page), row++, 0, 1,
+                    4);
     auto* context = new CWxEdit;
     context->resize(180, 24);
     context->SetPlaceholder(QStringLiteral("Context..."));
@@ -74,7 +75,8 @@ QWidget* CreateInputsPage() {
     focused->SetBorder(CWxEdit::Border::Frame);
     focused->setText(QStringLiteral("home, errands,"));
     focused->SetTextColor(QColor(17, 17, 17));
-    grid->addWidget(Labeled(QStringLiteral("placeholder in grey, bottom line"), context, page), row, 0);
+    grid->addWidget(Labeled(QStringLiteral("placeholder in grey, bottom line"), context, page), row,
+                    0);
     grid->addWidget(Labeled(QStringLiteral("chosen text"), project, page), row, 1);
     grid->addWidget(Labeled(QStringLiteral("frame, unfocused"), framed, page), row, 2);
     grid->addWidget(Labeled(QStringLiteral("frame, focused"), focused, page), row++, 3);
@@ -89,8 +91,9 @@ QWidget* CreateInputsPage() {
     auto* notes = new CWxRichEdit;
     notes->resize(260, 64);
     notes->SetPlaceholder(QStringLiteral("Description..."));
-    notes->SetText(QStringLiteral("Call the plumber about the kitchen sink.\n"
-                                  "Ask for a quote first; 提前确认价格。"));
+    notes->SetText(
+        QStringLiteral("Call the plumber about the kitchen sink.\n"
+                       "Ask for a quote first; 提前确认价格。"));
     auto* readOnly = new CWxRichEdit;
     readOnly->resize(260, 43);
     readOnly->SetCenterSingleLine(true);
@@ -101,8 +104,8 @@ QWidget* CreateInputsPage() {
     grid->addWidget(Labeled(QStringLiteral("description"), notes, page), row, 1, 1, 2);
     grid->addWidget(Labeled(QStringLiteral("read-only"), readOnly, page), row++, 3);
 
-    grid->addWidget(GalleryHeading(QStringLiteral("Dates, combo boxes, progress, label"), page), row++,
-                    0, 1, 4);
+    grid->addWidget(GalleryHeading(QStringLiteral("Dates, combo boxes, progress, label"), page),
+                    row++, 0, 1, 4);
     auto* start = new CDateButton;
     start->resize(100, 22);
     start->SetPlaceholder(QStringLiteral("Start Date"));
@@ -170,10 +173,10 @@ QWidget* CreateInputsPage() {
     grid->addWidget(Labeled(QStringLiteral("alignment 0: top left"),
                             StyledStatic(QStringLiteral("Top left"), 0, QSize(180, 44)), page),
                     row, 0);
-    grid->addWidget(Labeled(QStringLiteral("alignment 1: centred"),
-                            StyledStatic(QStringLiteral("Centred\nboth ways"), 1, QSize(180, 44)),
-                            page),
-                    row, 1);
+    grid->addWidget(
+        Labeled(QStringLiteral("alignment 1: centred"),
+                StyledStatic(QStringLiteral("Centred\nboth ways"), 1, QSize(180, 44)), page),
+        row, 1);
     grid->addWidget(Labeled(QStringLiteral("alignment 2: bottom right"),
                             StyledStatic(QStringLiteral("Bottom right"), 2, QSize(180, 44)), page),
                     row, 2);
@@ -214,10 +217,11 @@ QWidget* CreateInputsPage() {
     separator->resize(180, 1);
     separator->SetFillColor(QColor(135, 140, 144));
     grid->addWidget(Labeled(QStringLiteral("heading: bold, padded"), heading, page), row, 0);
-    grid->addWidget(Labeled(QStringLiteral("prefix, underline and italic"), prefixed, page), row, 1);
+    grid->addWidget(Labeled(QStringLiteral("prefix, underline and italic"), prefixed, page), row,
+                    1);
     grid->addWidget(Labeled(QStringLiteral("Chinese text"), chinese, page), row, 2);
-    grid->addWidget(Labeled(QStringLiteral("colour-fill painter (separator)"), separator, page), row++,
-                    3);
+    grid->addWidget(Labeled(QStringLiteral("colour-fill painter (separator)"), separator, page),
+                    row++, 3);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(4, 1);
     return page;

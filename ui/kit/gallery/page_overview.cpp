@@ -48,9 +48,7 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter(this).fillRect(rect(), WxColor::ListItem());
-    }
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), WxColor::ListItem()); }
 
 private:
     CWxStatic* Heading(const QString& text) {
@@ -108,8 +106,9 @@ public:
         emptyStyle.crText = QColor(136, 136, 136);
         m_pEmpty->SetStyle(emptyStyle);
         m_pEmpty->SetPicture(QStringLiteral("empty-box"));
-        m_pEmpty->SetText(QStringLiteral("Today is the default box each time you\ncome to the app. "
-                                         "Tasks starting or due\ntoday are shown here."));
+        m_pEmpty->SetText(
+            QStringLiteral("Today is the default box each time you\ncome to the app. "
+                           "Tasks starting or due\ntoday are shown here."));
 
         auto* top = new CWxStackLayout(CWxStackLayout::Direction::Horizontal, this);
         top->SetBand(CWxStackLayout::Band::Top, 28);
@@ -120,8 +119,11 @@ public:
         const struct {
             const char* pszPicture;
             int nFrame;
-        } tools[] = {{"toolbar-new", -1},    {"toolbar-edit", 2},  {"toolbar-delete", 2},
-                     {"toolbar-archive", -1}, {"toolbar-empty", -1}};
+        } tools[] = {{"toolbar-new", -1},
+                     {"toolbar-edit", 2},
+                     {"toolbar-delete", 2},
+                     {"toolbar-archive", -1},
+                     {"toolbar-empty", -1}};
         int i = 0;
         for (const auto& tool : tools) {
             auto* button = new CWxBitmapButton(this);

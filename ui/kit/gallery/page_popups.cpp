@@ -84,8 +84,9 @@ PopupsPage::PopupsPage() {
     for (const char* text : {"No Context", "@home", "@office", "@phone", "@errands", "@computer"})
         m_pContextList->AddItem(QString(), QString::fromLatin1(text));
     m_pContext->AttachDropDown(m_pContextList);
-    grid->addWidget(Boxed(m_pContext, QStringLiteral("edit with a list; first entry restores"
-                                                     " the placeholder"),
+    grid->addWidget(Boxed(m_pContext,
+                          QStringLiteral("edit with a list; first entry restores"
+                                         " the placeholder"),
                           this),
                     1, 1);
 
@@ -190,8 +191,8 @@ void PopupsPage::ShowContextMenu(bool popupOnly) {
                               {"box-someday", "Someday"}, {"box-waiting", "Waiting for"}};
     int command = 2125;
     for (const auto& box : boxes) {
-        QAction* a = move->AddItem(command++, CWxMenuItem{QString::fromLatin1(box[0]), 0,
-                                                          QString::fromLatin1(box[1])});
+        QAction* a = move->AddItem(
+            command++, CWxMenuItem{QString::fromLatin1(box[0]), 0, QString::fromLatin1(box[1])});
         if (command == 2127) a->setEnabled(false);
     }
     CWxMenu* project = menu->AddSubMenu(QStringLiteral("Set a project"));
@@ -237,13 +238,12 @@ void PopupsPage::ShowDimmedDialog(bool modal) {
     text->SetStyle(style);
     text->SetText(QStringLiteral("Sync before logging out? Local data will be removed."));
     int right = 420 - 10;
-    for (const auto& [id, label, width] :
-         {std::tuple{2, "Cancel", 56}, std::tuple{1, "Logout", 56},
-          std::tuple{3, "Sync and Logout", 200}}) {
+    for (const auto& [id, label, width] : {std::tuple{2, "Cancel", 56}, std::tuple{1, "Logout", 56},
+                                           std::tuple{3, "Sync and Logout", 200}}) {
         auto* button = new CWxBitmapButton(m_pDialog);
-        button->SetFace(width == 200 ? QStringLiteral("dialog-button-long")
-                                     : QStringLiteral("dialog-button"),
-                        width, 21);
+        button->SetFace(
+            width == 200 ? QStringLiteral("dialog-button-long") : QStringLiteral("dialog-button"),
+            width, 21);
         button->SizeToFace();
         button->setText(QString::fromLatin1(label));
         button->SetCentered(true);
@@ -251,9 +251,8 @@ void PopupsPage::ShowDimmedDialog(bool modal) {
         button->SetTextColors(QColor(90, 93, 95), QColor(16, 129, 240));
         right -= width + 10;
         button->move(right + 10, 150 - 24 - 8);
-        connect(button, &QAbstractButton::clicked, m_pDialog, [this, id = id] {
-            m_pDialog->done(id);
-        });
+        connect(button, &QAbstractButton::clicked, m_pDialog,
+                [this, id = id] { m_pDialog->done(id); });
     }
     m_pDialog->move(window()->mapToGlobal(QPoint(window()->width() / 2 - 210, 240)));
     m_pDim = std::make_unique<CAutoShowTransV2>(window());

@@ -32,8 +32,8 @@ public:
     // Limits the area to a band of this height at its top or bottom.
     void SetBand(Band band, int height);
 
-    void AddWindow(QWidget* window, int left, int top, int right, int bottom,
-                   Placement placement, bool centerAcross = false);
+    void AddWindow(QWidget* window, int left, int top, int right, int bottom, Placement placement,
+                   bool centerAcross = false);
     void RemoveWindow(QWidget* window);
 
     struct Placed {

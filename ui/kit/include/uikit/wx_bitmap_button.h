@@ -48,8 +48,7 @@ public:
     void SetBadgeText(const QString& text);
     const QString& BadgeText() const { return m_sBadge; }
 
-    void SetAnimation(const QString& picture, int frameWidth, int frameHeight,
-                      int periodMs = 200);
+    void SetAnimation(const QString& picture, int frameWidth, int frameHeight, int periodMs = 200);
     void StartAnimation();
     void StopAnimation();
     bool IsAnimating() const { return m_bAnimating; }

@@ -2,9 +2,9 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPointer>
 #include <QRect>
 #include <QString>
-#include <QPointer>
 #include <QWidget>
 
 #include "uikit/wx_list_box.h"
