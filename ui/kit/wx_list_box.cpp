@@ -25,6 +25,13 @@ CWxListBox::CWxListBox(QWidget* parent)
     QPalette pal = palette();
     pal.setColor(QPalette::Base, WxColor::ListItem());
     setPalette(pal);
+    verticalScrollBar()->setStyleSheet(QStringLiteral(
+        "QScrollBar:vertical { background: #e3eaf2; width: 8px; margin: 0; }"
+        "QScrollBar::handle:vertical { background: #b1bfcd; border-radius: 3px;"
+        " min-height: 20px; margin: 1px; }"
+        "QScrollBar::handle:vertical:hover { background: #8fa2b6; }"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     connect(this, &QAbstractItemView::clicked, this, &CWxListBox::OnClicked);
 }
 

@@ -63,7 +63,7 @@ bool GalleryWindow::ShowPage(const QString& name) {
     m_pPages->setCurrentIndex(index);
     if (auto* focused =
             m_pPages->currentWidget()->findChild<QWidget*>(QStringLiteral("focusedEdit")))
-        focused->setFocus();
+        focused->setFocus(Qt::MouseFocusReason);
     return true;
 }
 
