@@ -5,7 +5,7 @@
 #include <QTest>
 #include <memory>
 
-#include "test_helpers.h"
+#include "kit_test_support.h"
 #include "uikit/menu_button.h"
 #include "uikit/task_drag.h"
 #include "uikit/wx_bitmap_button.h"

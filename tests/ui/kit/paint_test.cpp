@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "test_helpers.h"
+#include "kit_test_support.h"
 #include "uikit/bit_combo_box.h"
 #include "uikit/button_html_link.h"
 #include "uikit/gradient_progress.h"

@@ -2,7 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "test_helpers.h"
+#include "kit_test_support.h"
 #include "uikit/date_button.h"
 #include "uikit/popup_state.h"
 #include "uikit/wx_edit.h"
