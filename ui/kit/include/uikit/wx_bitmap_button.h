@@ -40,6 +40,8 @@ public:
     // Text colour, and the highlight colour used when marked (or hovered,
     // for a button that is not selectable).
     void SetTextColors(const QColor& text, const QColor& highlight);
+    // Filled before the face; an invalid colour lets the parent show
+    // through.
     void SetBackgroundColor(const QColor& color);
     void SetTextInsets(int left, int top, int right, int bottom);
     // Height in pixels (-1 keeps the window font) and weight.
