@@ -1,0 +1,3 @@
+#include "uikit/popup_state.h"
+
+int g_bPopupActive = 0;
