@@ -338,31 +338,27 @@ WxResult TaskStore::TrashTask(const std::string& id, const std::string& repeatNo
 }
 
 WxResult TaskStore::DeleteTask(const std::string& id, const std::string& repeatNo, bool local) {
-    std::lock_guard lock(g_csStore);
-    TaskRecord* task = nullptr;
-    if (WxResult status = FindTask(id, repeatNo, task)) return status;
-    const std::string mark = local ? kMarkDelete : "";
-    const wexo::UnixTime now = wexo::Now();
-    WxResult status = ExecInTransaction(
-        "UPDATE task SET deleted = ?, status_log = ? WHERE id = ? and repeat_no = ?;", {now, mark, id, repeatNo});
-    if (status != WX_OK) return status;
-    task->sStatusLog = mark;
-    task->tDeleted = now;
-    PlaceTask(TakeTask({id, repeatNo}), kFileRemoved);
-    return WX_OK;
+    return RemoveTask(id, repeatNo, local, false);
 }
 
 WxResult TaskStore::ArchiveTask(const std::string& id, const std::string& repeatNo, bool local) {
+    return RemoveTask(id, repeatNo, local, true);
+}
+
+// Deletion and archiving: the time goes into the row and the record alike.
+WxResult TaskStore::RemoveTask(const std::string& id, const std::string& repeatNo, bool local, bool archive) {
     std::lock_guard lock(g_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
-    const std::string mark = local ? kMarkArchive : "";
+    const std::string mark = local ? (archive ? kMarkArchive : kMarkDelete) : "";
     const wexo::UnixTime now = wexo::Now();
     WxResult status = ExecInTransaction(
-        "UPDATE task SET archived = ?, status_log = ? WHERE id = ? and repeat_no = ?;", {now, mark, id, repeatNo});
+        archive ? "UPDATE task SET archived = ?, status_log = ? WHERE id = ? and repeat_no = ?;"
+                : "UPDATE task SET deleted = ?, status_log = ? WHERE id = ? and repeat_no = ?;",
+        {now, mark, id, repeatNo});
     if (status != WX_OK) return status;
     task->sStatusLog = mark;
-    task->tArchived = now;
+    (archive ? task->tArchived : task->tDeleted) = now;
     PlaceTask(TakeTask({id, repeatNo}), kFileRemoved);
     return WX_OK;
 }
