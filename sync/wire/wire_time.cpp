@@ -1,0 +1,61 @@
+#include "wire/wire_time.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace wexo {
+
+namespace {
+
+// Days from 1970-01-01 to the given proleptic Gregorian date; months outside
+// 1..12 are not accepted by the caller, days may overflow into the next month.
+std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
+    y -= m <= 2;
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yoe = y - era * 400;
+    const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+}  // namespace
+
+Json::Value FormatWireTime(UnixTime t) {
+    if (t <= 0) return Json::Value();
+    const std::time_t tt = static_cast<std::time_t>(t);
+    std::tm local{};
+    if (!localtime_r(&tt, &local)) return Json::Value();
+    const long offset = local.tm_gmtoff;
+    const long absOffset = std::labs(offset);
+    char text[64];
+    std::snprintf(text, sizeof text, "%4d-%02d-%02d %02d:%02d:%02d %c%02ld%02ld",
+                  local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec, offset < 0 ? '-' : '+', absOffset / 3600,
+                  absOffset % 3600 / 60);
+    return Json::Value(text);
+}
+
+UnixTime ParseWireTime(std::string_view text) {
+    const std::string s(text);
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, zone = 0;
+    // The zone is at most a sign and four digits, which keeps the scan free
+    // of overflow.
+    const int read = std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %5d", &year, &month, &day,
+                                 &hour, &minute, &second, &zone);
+    if (read < 6) return 0;
+    if (read == 6) zone = 0;
+    if (year < 1970 || year > 9999 || month < 1 || month > 12) return 0;
+    const int absZone = std::abs(zone);
+    const std::int64_t offset = (zone < 0 ? -1 : 1) * (absZone / 100 * 3600 + absZone % 100 * 60);
+    const std::int64_t local =
+        DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+    return local - offset;
+}
+
+UnixTime ParseWireTime(const Json::Value& value) {
+    return value.isString() ? ParseWireTime(std::string_view(value.asString())) : 0;
+}
+
+}  // namespace wexo
