@@ -55,6 +55,9 @@ public:
     Result<Account> AddUser(const SignUp& request);
     Result<void> SetPassword(const std::string& login, const std::string& password);
 
+    // How long a blocked login waits at most.
+    UnixTime RetryAfterSeconds() const { return m_options.tFailureWindow; }
+
 private:
     Result<Account> Create(const SignUp& request);
     bool Verify(const std::string& hash, const std::string& password);
