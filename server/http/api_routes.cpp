@@ -53,11 +53,17 @@ void Answer(RouteContext& ctx, httplib::Response& res, const Result<void>& store
 }
 
 template <class Read, class Store>
-httplib::Server::Handler Post(RouteContext& ctx, Read read, Store store) {
-    return [&ctx, read, store](const httplib::Request& req, httplib::Response& res) {
+httplib::Server::HandlerWithContentReader Post(RouteContext& ctx, Read read, Store store) {
+    return [&ctx, read, store](const httplib::Request& req, httplib::Response& res,
+                               const httplib::ContentReader& reader) {
+        std::string body;
+        if (!ReadBody(reader, ctx.options.nMaxBodyBytes, body)) {
+            RefuseLargeBody(res, false);
+            return;
+        }
         auto account = Authenticate(ctx, req, res);
         if (!account) return;
-        auto record = read(req.body);
+        auto record = read(body);
         if (!record) {
             SendError(res, 400, record.error().message);
             return;

@@ -59,6 +59,21 @@ void SendError(httplib::Response& res, int status, std::string_view message) {
     SendJson(res, status, WriteErrorAnswer(message));
 }
 
+bool TakesBody(const httplib::Request& req) {
+    return req.method == "POST" && (req.path == "/v1/projects" || req.path == "/v1/contexts" ||
+                                    req.path == "/v1/tasks" || req.path == "/register");
+}
+
+void RefuseLargeBody(httplib::Response& res, bool html) {
+    res.set_header("Connection", "close");
+    if (html) {
+        res.status = 413;
+        res.set_content(pages::TooLarge(), "text/html; charset=utf-8");
+    } else {
+        SendError(res, 413, "the body is larger than this server accepts");
+    }
+}
+
 struct HttpServer::Impl {
     HttpOptions options;
     Services services;
@@ -107,6 +122,12 @@ void HttpServer::Impl::Configure() {
         t_note.start = std::chrono::steady_clock::now();
         t_note.bStarted = true;
         t_note.sAccount.clear();
+        // The library reads a body sent in chunks without limit; only the
+        // routes that read their own bodies within it take one.
+        if (req.has_header("Transfer-Encoding") && !TakesBody(req)) {
+            RefuseLargeBody(res, false);
+            return httplib::Server::HandlerResponse::Handled;
+        }
         if (faults && faults->Apply(req, res)) return httplib::Server::HandlerResponse::Handled;
         return httplib::Server::HandlerResponse::Unhandled;
     });

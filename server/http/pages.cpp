@@ -110,6 +110,10 @@ std::string Home() {
                   "<li><a href=\"/forget_password\">Forgot your password?</a></li>\n</ul>");
 }
 
+std::string TooLarge() {
+    return Layout("Too much", "<p>The form sent more than this server accepts.</p>");
+}
+
 std::string NotFound() { return Layout("Not found", "<p>There is no such page here.</p>"); }
 
 const std::string& StyleSheet() {

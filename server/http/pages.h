@@ -20,6 +20,7 @@ std::string RegistrationClosed(const std::string& adminContact);
 std::string ForgotPassword(const std::string& adminContact);
 std::string Home();
 std::string NotFound();
+std::string TooLarge();
 const std::string& StyleSheet();
 
 }  // namespace wexo::server::pages

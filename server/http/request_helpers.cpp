@@ -145,6 +145,16 @@ std::string SiteOrigin(const httplib::Request& req, const HttpOptions& options) 
     return "https://" + (clean ? host : std::string("localhost"));
 }
 
+bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body) {
+    // The reader fails also when the library itself finds the declared
+    // length above the limit, before handing over anything.
+    return reader([&](const char* data, std::size_t length) {
+        if (body.size() + length > limit) return false;
+        body.append(data, length);
+        return true;
+    });
+}
+
 bool SameSecret(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     unsigned char diff = 0;

@@ -37,6 +37,14 @@ int StatusFor(ErrorCode code);
 // "https://host[:port]": the public address, or the one the request named.
 std::string SiteOrigin(const httplib::Request& req, const HttpOptions& options);
 
+// Reads a request's body, up to `limit` bytes. False when it is longer (or
+// could not be read); the rest is then left unread, so the connection must
+// close after the answer.
+bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body);
+
+// Answers 413 and closes the connection.
+void RefuseLargeBody(httplib::Response& res, bool html);
+
 // Compares without an early exit, so timing does not tell how much matched.
 bool SameSecret(std::string_view a, std::string_view b);
 

@@ -24,4 +24,8 @@ void AddUpdateRoutes(httplib::Server& server, RouteContext& context);
 void SendJson(httplib::Response& res, int status, const std::string& body);
 void SendError(httplib::Response& res, int status, std::string_view message);
 
+// The POST routes, whose bodies are read within the size limit; a body
+// sent in chunks to any other route is refused before it is read.
+bool TakesBody(const httplib::Request& req);
+
 }  // namespace wexo::server

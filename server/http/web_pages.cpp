@@ -95,12 +95,18 @@ void AddWebPages(httplib::Server& server, RouteContext& ctx) {
         SendPage(res, 200, pages::Register(form));
     });
 
-    server.Post("/register", [&ctx](const httplib::Request& req, httplib::Response& res) {
+    server.Post("/register", [&ctx](const httplib::Request& req, httplib::Response& res,
+                                    const httplib::ContentReader& reader) {
+        std::string body;
+        if (!ReadBody(reader, ctx.options.nMaxBodyBytes, body)) {
+            RefuseLargeBody(res, true);
+            return;
+        }
         if (!ctx.bRegistration) {
             SendPage(res, 403, pages::RegistrationClosed(ctx.options.sAdminContact));
             return;
         }
-        auto fields = ParseForm(req.body);
+        auto fields = ParseForm(body);
         pages::RegisterForm form;
         form.sUsername = fields["username"];
         form.sEmail = fields["email"];
