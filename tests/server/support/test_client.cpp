@@ -23,6 +23,8 @@ TestClient::TestClient(int port, const std::string& caFile, const std::string& h
     m_client->set_ca_cert_path(caFile.c_str());
     m_client->enable_server_certificate_verification(true);
     m_client->set_keep_alive(true);
+    // Paths and queries go out exactly as the test wrote them.
+    m_client->set_url_encode(false);
     m_client->set_connection_timeout(10, 0);
     m_client->set_read_timeout(60, 0);
     m_client->set_write_timeout(60, 0);
