@@ -6,8 +6,10 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <chrono>
-#include <condition_variable>
+#include <mutex>
 
 #include "faults.h"
 #include "pages.h"
@@ -82,10 +84,11 @@ struct HttpServer::Impl {
     std::unique_ptr<TlsServer> server;
     std::unique_ptr<Faults> faults;
 
+    // A second descriptor of the listening socket, ours to shut down
+    // whatever the library does with its own.
+    int nStopFd = -1;
     std::mutex mutex;
-    std::condition_variable changed;
     bool bStopRequested = false;
-    bool bServing = false;
 
     Impl(HttpOptions o, Services s, Log& l)
         : options(std::move(o)), services(s), log(l), context{options, services, log, options.bRegistration} {}
@@ -96,7 +99,9 @@ struct HttpServer::Impl {
 HttpServer::HttpServer(HttpOptions options, Services services, Log& log)
     : m_impl(std::make_unique<Impl>(std::move(options), services, log)) {}
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    if (m_impl->nStopFd >= 0) close(m_impl->nStopFd);
+}
 
 void HttpServer::Impl::Configure() {
     httplib::Server& s = *server;
@@ -222,6 +227,7 @@ Result<int> HttpServer::Listen() {
     }
     int sock = m.server->ListeningSocket();
     ::listen(sock, 1024);
+    m.nStopFd = dup(sock);
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
@@ -231,37 +237,21 @@ Result<int> HttpServer::Listen() {
 
 void HttpServer::Serve() {
     Impl& m = *m_impl;
-    {
-        std::lock_guard lock(m.mutex);
-        if (m.bStopRequested || !m.server) return;
-        m.bServing = true;
-    }
-    // Stop() may come before the library runs; this keeps asking until the
-    // listening loop has ended.
-    std::thread stopper([&m] {
-        std::unique_lock lock(m.mutex);
-        m.changed.wait(lock, [&] { return m.bStopRequested || !m.bServing; });
-        while (m.bServing) {
-            m.server->stop();
-            m.changed.wait_for(lock, std::chrono::milliseconds(20));
-        }
-    });
+    if (!m.server || m.nStopFd < 0) return;
+    // Ends when Stop() shuts the listening socket down: accepting fails, the
+    // library stops accepting and waits for its workers, which finish every
+    // connection already accepted (a request half read included) and close
+    // each once it idles. The library's own stop() is not used: it makes
+    // workers drop connections they accepted but did not start reading.
     m.server->listen_after_bind();
-    {
-        std::lock_guard lock(m.mutex);
-        m.bServing = false;
-    }
-    m.changed.notify_all();
-    stopper.join();
 }
 
 void HttpServer::Stop() {
     Impl& m = *m_impl;
-    {
-        std::lock_guard lock(m.mutex);
-        m.bStopRequested = true;
-    }
-    m.changed.notify_all();
+    std::lock_guard lock(m.mutex);
+    if (m.bStopRequested || m.nStopFd < 0) return;
+    m.bStopRequested = true;
+    ::shutdown(m.nStopFd, SHUT_RDWR);
 }
 
 }  // namespace wexo::server

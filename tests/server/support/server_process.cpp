@@ -26,13 +26,16 @@ std::string ServerProcess::Binary() { return WEXO_SERVER_BINARY; }
 
 int ServerProcess::Run(const std::vector<std::string>& args, std::string* output,
                        const std::string& input) {
+    // The test's own arguments come last, so that they win.
     std::vector<std::string> argv = {Binary()};
-    argv.insert(argv.end(), args.begin(), args.end());
     argv.insert(argv.end(), {"--data-dir", m_dataDir, "--cert", m_certificates.sCertFile, "--key",
                              m_certificates.sKeyFile, "--listen", "127.0.0.1:0",
                              // Cheap hashes keep the tests fast; production keeps the defaults.
-                             "--password-hash-ops", "1", "--password-hash-memory-kib", "8"});
+                             "--password-hash-ops", "1", "--password-hash-memory-kib", "8",
+                             // A stop waits this long for idle kept-alive connections.
+                             "--keep-alive-seconds", "1"});
     argv.insert(argv.end(), vOptions.begin(), vOptions.end());
+    argv.insert(argv.end(), args.begin(), args.end());
     ProcessOptions options;
     options.input = input;
     return RunProgram(argv, output, options);
@@ -64,7 +67,8 @@ bool ServerProcess::Start(std::string* why) {
     std::vector<std::string> argv = {Binary(), "serve", "--data-dir", m_dataDir, "--cert",
                                      m_certificates.sCertFile, "--key", m_certificates.sKeyFile,
                                      "--listen", "127.0.0.1:0", "--port-file", portFile,
-                                     "--password-hash-ops", "1", "--password-hash-memory-kib", "8"};
+                                     "--password-hash-ops", "1", "--password-hash-memory-kib", "8",
+                                     "--keep-alive-seconds", "1"};
     argv.insert(argv.end(), vOptions.begin(), vOptions.end());
     ProcessOptions options;
     options.outputFile = LogFile();

@@ -58,10 +58,12 @@ public:
     // (the chosen one when nPort is 0). A port in use is an error.
     Result<int> Listen();
 
-    // Serves until Stop(); requests in flight are finished first.
+    // Serves until Stop(). Connections already accepted are served to their
+    // end first: requests in flight finish, and an idle kept-alive
+    // connection closes after nKeepAliveSeconds.
     void Serve();
 
-    // May be called from any thread, also before Serve().
+    // Stops accepting connections. Any thread, any time after Listen().
     void Stop();
 
 private:
