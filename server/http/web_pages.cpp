@@ -20,7 +20,9 @@ void SendPage(httplib::Response& res, int status, const std::string& html) {
                    "frame-ancestors 'none'; base-uri 'none'");
     res.set_header("X-Frame-Options", "DENY");
     res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Referrer-Policy", "no-referrer");
+    // Not "no-referrer": with it a browser sends "Origin: null" with the
+    // form, which cannot be told from a forged one.
+    res.set_header("Referrer-Policy", "same-origin");
     res.set_content(html, "text/html; charset=utf-8");
 }
 
@@ -112,9 +114,15 @@ void AddWebPages(httplib::Server& server, RouteContext& ctx) {
         form.sEmail = fields["email"];
         std::string cookie = CookieValue(req, kCsrfCookie);
         std::string posted = fields["csrf"];
-        bool sameSite = IsToken(cookie) && SameSecret(cookie, posted) && FromThisSite(req, ctx.options);
+        const char* refusal = !IsToken(cookie)                   ? "no form cookie"
+                              : !SameSecret(cookie, posted)      ? "the form's token differs from its cookie"
+                              : !FromThisSite(req, ctx.options) ? "sent from another site"
+                                                                : nullptr;
         form.sCsrfToken = FormToken(req, res);
-        if (!sameSite) {
+        if (refusal) {
+            ctx.log.Warning(std::string("sign-up form refused: ") + refusal + " (Origin: " +
+                            req.get_header_value("Origin") +
+                            ", Sec-Fetch-Site: " + req.get_header_value("Sec-Fetch-Site") + ")");
             form.sUsername.clear();
             form.sEmail.clear();
             form.sError = "This form has expired or was sent from another site. Please fill it in again.";
