@@ -36,19 +36,19 @@ std::string Tail(const std::string& text) {
 
 }  // namespace
 
-PgCluster* PgCluster::Shared(std::string* why) {
+PgCluster* PgCluster::Shared(std::string* why, bool durable) {
     static std::unique_ptr<PgCluster> cluster;
     static std::string failure;
     static std::once_flag once;
-    std::call_once(once, [] {
+    std::call_once(once, [durable] {
         std::unique_ptr<PgCluster> c(new PgCluster());
-        if (c->Start(&failure)) cluster = std::move(c);
+        if (c->Start(durable, &failure)) cluster = std::move(c);
     });
     if (!cluster && why) *why = failure;
     return cluster.get();
 }
 
-bool PgCluster::Start(std::string* why) {
+bool PgCluster::Start(bool durable, std::string* why) {
     std::string bin = FindBinDir();
     if (bin.empty()) {
         *why = "no PostgreSQL server binaries under /usr/lib/postgresql (package postgresql)";
@@ -82,10 +82,10 @@ bool PgCluster::Start(std::string* why) {
     ProcessOptions serverOptions = as;
     serverOptions.outputFile = m_dir.Path() + "/server.log";
     std::string startError;
-    if (!m_server.Start({bin + "/postgres", "-D", data, "-k", m_socketDir, "-c",
-                         "listen_addresses=", "-p", "5432", "-c", "fsync=off", "-c",
-                         "full_page_writes=off", "-c", "max_connections=300"},
-                        serverOptions, &startError)) {
+    std::vector<std::string> argv = {bin + "/postgres", "-D", data, "-k", m_socketDir, "-c",
+                                     "listen_addresses=", "-p", "5432", "-c", "max_connections=300"};
+    if (!durable) argv.insert(argv.end(), {"-c", "fsync=off", "-c", "full_page_writes=off"});
+    if (!m_server.Start(argv, serverOptions, &startError)) {
         *why = "postgres did not start: " + startError;
         return false;
     }

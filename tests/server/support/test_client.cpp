@@ -23,6 +23,9 @@ TestClient::TestClient(int port, const std::string& caFile, const std::string& h
     m_client->set_ca_cert_path(caFile.c_str());
     m_client->enable_server_certificate_verification(true);
     m_client->set_keep_alive(true);
+    // Without it a request sent in two writes (head, then body) waits for
+    // the delayed acknowledgement.
+    m_client->set_tcp_nodelay(true);
     // Paths and queries go out exactly as the test wrote them.
     m_client->set_url_encode(false);
     m_client->set_connection_timeout(10, 0);

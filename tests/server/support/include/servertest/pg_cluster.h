@@ -13,9 +13,11 @@ namespace wexo::test {
 // Under root it runs as the "postgres" system user, which initdb requires.
 class PgCluster {
 public:
-    // The cluster of this test program, started on first use. Null, with the
-    // reason in *why, when PostgreSQL cannot be started here.
-    static PgCluster* Shared(std::string* why);
+    // The cluster of this program, started on first use. Null, with the
+    // reason in *why, when PostgreSQL cannot be started here. Tests run it
+    // without fsync (nothing they check needs it to survive a crash of the
+    // machine); benchmarks ask for a durable one, as deployed.
+    static PgCluster* Shared(std::string* why, bool durable = false);
 
     ~PgCluster();
 
@@ -27,7 +29,7 @@ public:
 
 private:
     PgCluster() = default;
-    bool Start(std::string* why);
+    bool Start(bool durable, std::string* why);
 
     TempDir m_dir;
     std::string m_socketDir;
