@@ -12,7 +12,8 @@
 namespace wexo::bench {
 
 inline server::StoredTask MakeTask(int i) {
-    static const char* const kWords[] = {"call", "write", "plan", "buy", "review", "fix", "send", "book"};
+    static const char* const kWords[] = {"call",   "write", "plan", "buy",
+                                         "review", "fix",   "send", "book"};
     server::StoredTask t;
     TaskRecord& r = t.record;
     char id[32];
@@ -21,7 +22,8 @@ inline server::StoredTask MakeTask(int i) {
     r.sTitle = std::string(kWords[i % 8]) + " the thing number " + std::to_string(i);
     r.sNotes = "Notes of task " + std::to_string(i) +
                ": a sentence or two of detail, as people write them, with a link "
-               "https://example.com/item/" + std::to_string(i);
+               "https://example.com/item/" +
+               std::to_string(i);
     r.sProject = "Project " + std::to_string(i % 20);
     r.sContext = "@context" + std::to_string(i % 8);
     r.sAttribute = i % 3 == 0 ? "next" : "plan";
@@ -47,7 +49,8 @@ inline bool Fill(server::Storage& storage, const std::string& login, int tasks, 
     options.cost.nOps = 1;
     options.cost.nMemoryBytes = 8 * 1024;
     server::AccountService accounts(storage, options);
-    auto account = accounts.AddUser({login, login + "@example.com", "bench-password", "bench-password"});
+    auto account =
+        accounts.AddUser({login, login + "@example.com", "bench-password", "bench-password"});
     if (!account) {
         *why = account.error().message;
         return false;

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_tasks.h"
 #include "server/account_service.h"
 #include "server/storage.h"
 #include "servertest/pg_cluster.h"
@@ -18,7 +19,6 @@
 #include "servertest/test_client.h"
 #include "servertest/test_storage.h"
 #include "testsupport/temp_dir.h"
-#include "bench_tasks.h"
 #include "wire/record_writers.h"
 
 namespace {
@@ -46,7 +46,8 @@ std::unique_ptr<Environment> Start(const std::string& backend, std::string* why)
         if (!cluster) return nullptr;
         env->location.sBackend = backend;
         env->location.sPostgresInfo = cluster->CreateDatabase();
-        env->server->vOptions = {"--storage", "postgresql", "--postgres", env->location.sPostgresInfo};
+        env->server->vOptions = {"--storage", "postgresql", "--postgres",
+                                 env->location.sPostgresInfo};
     }
     if (!env->server->Init(why)) return nullptr;
     if (backend == "sqlite") {
@@ -82,7 +83,8 @@ void SyncMany(benchmark::State& state, const Environment* env, int tasks, const 
     for (auto _ : state) {
         auto reply = client->Get("/v1/sync_many", {{"Accept-Encoding", encoding}});
         if (reply.status != 200) {
-            state.SkipWithError(("status " + std::to_string(reply.status) + " " + reply.error).c_str());
+            state.SkipWithError(
+                ("status " + std::to_string(reply.status) + " " + reply.error).c_str());
             break;
         }
         bytes = reply.body.size();
@@ -98,8 +100,8 @@ void SyncNothingNew(benchmark::State& state, const Environment* env, int tasks) 
     auto first = client->Get("/v1/sync_many");
     Json::Value answer;
     ParseJson(first.body, answer);
-    const std::string query =
-        "/v1/sync_many?updated_after=" + httplib::detail::encode_query_param(answer["server_time"].asString());
+    const std::string query = "/v1/sync_many?updated_after=" +
+                              httplib::detail::encode_query_param(answer["server_time"].asString());
     for (auto _ : state) {
         auto reply = client->Get(query);
         if (reply.status != 200) {
@@ -146,14 +148,17 @@ int main(int argc, char** argv) {
         const std::string& b = env->sBackend;
         for (int tasks : {1000, 10000}) {
             const std::string size = "/tasks:" + std::to_string(tasks);
-            benchmark::RegisterBenchmark(("SyncMany/" + b + size).c_str(), SyncMany, env, tasks, "identity")
+            benchmark::RegisterBenchmark(("SyncMany/" + b + size).c_str(), SyncMany, env, tasks,
+                                         "identity")
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime()
                 ->ThreadRange(1, 4);
-            benchmark::RegisterBenchmark(("SyncManyGzip/" + b + size).c_str(), SyncMany, env, tasks, "gzip")
+            benchmark::RegisterBenchmark(("SyncManyGzip/" + b + size).c_str(), SyncMany, env, tasks,
+                                         "gzip")
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
-            benchmark::RegisterBenchmark(("SyncNothingNew/" + b + size).c_str(), SyncNothingNew, env, tasks)
+            benchmark::RegisterBenchmark(("SyncNothingNew/" + b + size).c_str(), SyncNothingNew,
+                                         env, tasks)
                 ->Unit(benchmark::kMillisecond)
                 ->UseRealTime();
         }

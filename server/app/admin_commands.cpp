@@ -24,7 +24,8 @@ int RunInit(const ServerConfig& config, const CommandLine&) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::create_directories(config.sDataDir, ec);
-    if (ec) return Fail("cannot create the data folder \"" + config.sDataDir + "\": " + ec.message());
+    if (ec)
+        return Fail("cannot create the data folder \"" + config.sDataDir + "\": " + ec.message());
     chmod(config.sDataDir.c_str(), 0700);
     if (!fs::exists(config.sConfigFile)) {
         // It may name a database password: only its owner reads it.
@@ -59,7 +60,8 @@ int RunAddUser(const ServerConfig& config, const CommandLine& command) {
     SignUp request{command.vArguments[0], command.vArguments[1], *password, *password};
     auto account = accounts.AddUser(request);
     if (!account) return Fail(account.error().message);
-    std::fprintf(stderr, "account %s <%s> created\n", account->sUsername.c_str(), account->sEmail.c_str());
+    std::fprintf(stderr, "account %s <%s> created\n", account->sUsername.c_str(),
+                 account->sEmail.c_str());
     return 0;
 }
 
@@ -72,7 +74,8 @@ int RunPasswd(const ServerConfig& config, const CommandLine& command) {
     if (!password) return 1;
     auto r = accounts.SetPassword(command.vArguments[0], *password);
     if (!r) {
-        if (r.error().code == ErrorCode::kNotFound) return Fail("no account \"" + command.vArguments[0] + "\"");
+        if (r.error().code == ErrorCode::kNotFound)
+            return Fail("no account \"" + command.vArguments[0] + "\"");
         return Fail(r.error().message);
     }
     std::fprintf(stderr, "password of %s changed\n", command.vArguments[0].c_str());

@@ -11,7 +11,9 @@ namespace wexo::server {
 
 namespace {
 
-Error Bad(std::string message) { return MakeError(ErrorCode::kInvalid, std::move(message)); }
+Error Bad(std::string message) {
+    return MakeError(ErrorCode::kInvalid, std::move(message));
+}
 
 std::string Trim(std::string s) {
     const char* space = " \t\r\n";
@@ -31,9 +33,10 @@ Result<long long> Number(const std::string& name, const std::string& value, long
                          long long most) {
     long long n = 0;
     auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), n);
-    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < least || n > most)
-        return Bad("\"" + name + "\" must be a whole number from " + std::to_string(least) + " to " +
-                   std::to_string(most) + ", not \"" + value + "\"");
+    if (value.empty() || ec != std::errc() || end != value.data() + value.size() || n < least ||
+        n > most)
+        return Bad("\"" + name + "\" must be a whole number from " + std::to_string(least) +
+                   " to " + std::to_string(most) + ", not \"" + value + "\"");
     return n;
 }
 
@@ -46,9 +49,11 @@ Result<bool> Switch(const std::string& name, const std::string& value) {
 // "host:port", "[v6]:port" or ":port" (every address).
 Result<void> SetListen(ServerConfig& c, const std::string& value) {
     std::size_t colon = value.rfind(':');
-    if (colon == std::string::npos) return Bad("\"listen\" must be HOST:PORT, not \"" + value + "\"");
+    if (colon == std::string::npos)
+        return Bad("\"listen\" must be HOST:PORT, not \"" + value + "\"");
     std::string host = value.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']')
+        host = host.substr(1, host.size() - 2);
     if (host.empty()) host = "0.0.0.0";
     auto port = Number("listen", value.substr(colon + 1), 0, 65535);
     if (!port) return port.error();
@@ -57,11 +62,13 @@ Result<void> SetListen(ServerConfig& c, const std::string& value) {
     return {};
 }
 
-using Setter = std::function<Result<void>(ServerConfig&, const std::string& name, const std::string& value)>;
+using Setter =
+    std::function<Result<void>(ServerConfig&, const std::string& name, const std::string& value)>;
 
 template <class Field>
 Setter IntSetter(Field field, long long least, long long most) {
-    return [field, least, most](ServerConfig& c, const std::string& name, const std::string& value) -> Result<void> {
+    return [field, least, most](ServerConfig& c, const std::string& name,
+                                const std::string& value) -> Result<void> {
         auto n = Number(name, value, least, most);
         if (!n) return n.error();
         field(c) = static_cast<std::remove_reference_t<decltype(field(c))>>(n.value());
@@ -79,7 +86,8 @@ Setter TextSetter(Field field) {
 
 const std::map<std::string, Setter>& Setters() {
     static const std::map<std::string, Setter> setters = {
-        {"listen", [](ServerConfig& c, const std::string&, const std::string& v) { return SetListen(c, v); }},
+        {"listen",
+         [](ServerConfig& c, const std::string&, const std::string& v) { return SetListen(c, v); }},
         {"port", IntSetter([](ServerConfig& c) -> int& { return c.http.nPort; }, 0, 65535)},
         {"cert", TextSetter([](ServerConfig& c) -> std::string& { return c.http.sCertFile; })},
         {"key", TextSetter([](ServerConfig& c) -> std::string& { return c.http.sKeyFile; })},
@@ -95,16 +103,21 @@ const std::map<std::string, Setter>& Setters() {
         {"connections", IntSetter([](ServerConfig& c) -> int& { return c.nConnections; }, 1, 1000)},
         {"workers", IntSetter([](ServerConfig& c) -> int& { return c.http.nWorkers; }, 2, 10000)},
         {"max_body_bytes",
-         IntSetter([](ServerConfig& c) -> std::size_t& { return c.http.nMaxBodyBytes; }, 1024, 1LL << 32)},
-        {"keep_alive_seconds", IntSetter([](ServerConfig& c) -> int& { return c.http.nKeepAliveSeconds; }, 0, 3600)},
+         IntSetter([](ServerConfig& c) -> std::size_t& { return c.http.nMaxBodyBytes; }, 1024,
+                   1LL << 32)},
+        {"keep_alive_seconds",
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nKeepAliveSeconds; }, 0, 3600)},
         {"keep_alive_requests",
-         IntSetter([](ServerConfig& c) -> int& { return c.http.nKeepAliveRequests; }, 1, 100000000)},
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nKeepAliveRequests; }, 1,
+                   100000000)},
         {"read_timeout_seconds",
          IntSetter([](ServerConfig& c) -> int& { return c.http.nReadTimeoutSeconds; }, 1, 3600)},
         {"write_timeout_seconds",
          IntSetter([](ServerConfig& c) -> int& { return c.http.nWriteTimeoutSeconds; }, 1, 3600)},
-        {"public_url", TextSetter([](ServerConfig& c) -> std::string& { return c.http.sPublicUrl; })},
-        {"admin_contact", TextSetter([](ServerConfig& c) -> std::string& { return c.http.sAdminContact; })},
+        {"public_url",
+         TextSetter([](ServerConfig& c) -> std::string& { return c.http.sPublicUrl; })},
+        {"admin_contact",
+         TextSetter([](ServerConfig& c) -> std::string& { return c.http.sAdminContact; })},
         {"registration",
          [](ServerConfig& c, const std::string& n, const std::string& v) -> Result<void> {
              auto on = Switch(n, v);
@@ -124,16 +137,19 @@ const std::map<std::string, Setter>& Setters() {
              return {};
          }},
         {"faults", TextSetter([](ServerConfig& c) -> std::string& { return c.http.sFaultsFile; })},
-        {"releases_dir", TextSetter([](ServerConfig& c) -> std::string& { return c.sReleasesDir; })},
+        {"releases_dir",
+         TextSetter([](ServerConfig& c) -> std::string& { return c.sReleasesDir; })},
         {"port_file", TextSetter([](ServerConfig& c) -> std::string& { return c.sPortFile; })},
         {"log_level",
          [](ServerConfig& c, const std::string&, const std::string& v) -> Result<void> {
              if (!Log::ParseLevel(v, c.logLevel))
-                 return Bad("\"log_level\" must be debug, info, warning or error, not \"" + v + "\"");
+                 return Bad("\"log_level\" must be debug, info, warning or error, not \"" + v +
+                            "\"");
              return {};
          }},
         {"password_hash_ops",
-         IntSetter([](ServerConfig& c) -> unsigned long long& { return c.accounts.cost.nOps; }, 1, 100)},
+         IntSetter([](ServerConfig& c) -> unsigned long long& { return c.accounts.cost.nOps; }, 1,
+                   100)},
         {"password_hash_memory_kib",
          [](ServerConfig& c, const std::string& n, const std::string& v) -> Result<void> {
              auto kib = Number(n, v, 8, 4LL << 20);
@@ -141,20 +157,29 @@ const std::map<std::string, Setter>& Setters() {
              c.accounts.cost.nMemoryBytes = static_cast<std::size_t>(kib.value()) * 1024;
              return {};
          }},
-        {"password_hash_threads", IntSetter([](ServerConfig& c) -> int& { return c.accounts.nHashThreads; }, 1, 256)},
+        {"password_hash_threads",
+         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nHashThreads; }, 1, 256)},
         {"login_failures_per_account",
-         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nFailuresPerAccount; }, 1, 1000000)},
+         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nFailuresPerAccount; }, 1,
+                   1000000)},
         {"login_failures_per_address",
-         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nFailuresPerAddress; }, 1, 1000000)},
+         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nFailuresPerAddress; }, 1,
+                   1000000)},
         {"login_failure_window_seconds",
-         IntSetter([](ServerConfig& c) -> UnixTime& { return c.accounts.tFailureWindow; }, 1, 86400 * 30)},
+         IntSetter([](ServerConfig& c) -> UnixTime& { return c.accounts.tFailureWindow; }, 1,
+                   86400 * 30)},
         {"signups_per_address",
-         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nSignUpsPerAddress; }, 1, 1000000)},
+         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nSignUpsPerAddress; }, 1,
+                   1000000)},
         {"signup_window_seconds",
-         IntSetter([](ServerConfig& c) -> UnixTime& { return c.accounts.tSignUpWindow; }, 1, 86400 * 30)},
-        {"language", TextSetter([](ServerConfig& c) -> std::string& { return c.accounts.sLanguage; })},
-        {"user_timezone", TextSetter([](ServerConfig& c) -> std::string& { return c.accounts.sUserTimezone; })},
-        {"week_start", TextSetter([](ServerConfig& c) -> std::string& { return c.accounts.sWeekStart; })},
+         IntSetter([](ServerConfig& c) -> UnixTime& { return c.accounts.tSignUpWindow; }, 1,
+                   86400 * 30)},
+        {"language",
+         TextSetter([](ServerConfig& c) -> std::string& { return c.accounts.sLanguage; })},
+        {"user_timezone",
+         TextSetter([](ServerConfig& c) -> std::string& { return c.accounts.sUserTimezone; })},
+        {"week_start",
+         TextSetter([](ServerConfig& c) -> std::string& { return c.accounts.sWeekStart; })},
     };
     return setters;
 }
@@ -215,7 +240,8 @@ Result<CommandLine> ParseCommandLine(int argc, const char* const* argv) {
 std::string DataDirFor(const CommandLine& command) {
     if (auto it = command.options.find("data_dir"); it != command.options.end()) return it->second;
     if (const char* env = std::getenv("WEXO_DATA_DIR"); env && *env) return env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return Joined(xdg, "wexo-server");
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+        return Joined(xdg, "wexo-server");
     const char* home = std::getenv("HOME");
     return Joined(Joined(home && *home ? home : ".", ".local/share"), "wexo-server");
 }
@@ -224,16 +250,20 @@ Result<ServerConfig> LoadConfig(const CommandLine& command) {
     ServerConfig config;
     std::error_code ec;
     const std::filesystem::path cwd = std::filesystem::current_path(ec);
-    config.sDataDir = std::filesystem::absolute(DataDirFor(command), ec).lexically_normal().string();
+    config.sDataDir =
+        std::filesystem::absolute(DataDirFor(command), ec).lexically_normal().string();
     config.http.nPort = 8443;
 
     bool explicitFile = command.options.count("config") != 0;
-    config.sConfigFile = explicitFile ? command.options.at("config")
-                                      : Joined(config.sDataDir, "wexo-server.conf");
-    config.sConfigFile = std::filesystem::absolute(config.sConfigFile, ec).lexically_normal().string();
-    const std::filesystem::path fileFolder = std::filesystem::path(config.sConfigFile).parent_path();
+    config.sConfigFile =
+        explicitFile ? command.options.at("config") : Joined(config.sDataDir, "wexo-server.conf");
+    config.sConfigFile =
+        std::filesystem::absolute(config.sConfigFile, ec).lexically_normal().string();
+    const std::filesystem::path fileFolder =
+        std::filesystem::path(config.sConfigFile).parent_path();
     std::ifstream file(config.sConfigFile);
-    if (!file && explicitFile) return Bad("cannot read the config file \"" + config.sConfigFile + "\"");
+    if (!file && explicitFile)
+        return Bad("cannot read the config file \"" + config.sConfigFile + "\"");
     std::string line;
     int number = 0;
     while (file && std::getline(file, line)) {
@@ -255,10 +285,12 @@ Result<ServerConfig> LoadConfig(const CommandLine& command) {
 
     if (config.sSqlitePath.empty()) config.sSqlitePath = Joined(config.sDataDir, "wexo-server.db");
     if (config.sReleasesDir.empty()) config.sReleasesDir = Joined(config.sDataDir, "releases");
-    if (config.http.sCertFile.empty()) config.http.sCertFile = Joined(config.sDataDir, "tls/cert.pem");
+    if (config.http.sCertFile.empty())
+        config.http.sCertFile = Joined(config.sDataDir, "tls/cert.pem");
     if (config.http.sKeyFile.empty()) config.http.sKeyFile = Joined(config.sDataDir, "tls/key.pem");
     if (config.sStorage == "postgresql" && config.sPostgres.empty())
-        return Bad("\"storage = postgresql\" needs \"postgres\", the connection string of the database");
+        return Bad(
+            "\"storage = postgresql\" needs \"postgres\", the connection string of the database");
     return config;
 }
 

@@ -61,8 +61,9 @@ int RunServe(const ServerConfig& config) {
         return 1;
     }
     log.Info("listening on https://" + config.http.sHost + ":" + std::to_string(port.value()) +
-             " (storage: " + (config.sStorage == "postgresql" ? std::string("postgresql")
-                                                            : "sqlite " + config.sSqlitePath) +
+             " (storage: " +
+             (config.sStorage == "postgresql" ? std::string("postgresql")
+                                              : "sqlite " + config.sSqlitePath) +
              ")");
 
     std::atomic<bool> served{false};

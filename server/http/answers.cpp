@@ -61,16 +61,20 @@ std::string WriteSyncAnswer(const ChangeSet& changes) {
     std::string out = "{\"server_time\":";
     writer.Append(FormatWireTime(changes.tServerTime), out);
     out += ",\"resources\":{";
-    AppendCollection(writer, "projects", changes.vProjects,
-                     [](const ProjectRecord& p) { return ProjectToValue(p, WireForm::Answer); }, out);
+    AppendCollection(
+        writer, "projects", changes.vProjects,
+        [](const ProjectRecord& p) { return ProjectToValue(p, WireForm::Answer); }, out);
     out += ',';
-    AppendCollection(writer, "contexts", changes.vContexts,
-                     [](const ContextRecord& c) { return ContextToValue(c, WireForm::Answer); }, out);
+    AppendCollection(
+        writer, "contexts", changes.vContexts,
+        [](const ContextRecord& c) { return ContextToValue(c, WireForm::Answer); }, out);
     out += ',';
-    AppendCollection(writer, "tags", changes.vTags, [](const TagRecord& t) { return TagToValue(t); }, out);
+    AppendCollection(
+        writer, "tags", changes.vTags, [](const TagRecord& t) { return TagToValue(t); }, out);
     out += ',';
-    AppendCollection(writer, "contacts", changes.vContacts,
-                     [](const ContactRecord& c) { return ContactToValue(c); }, out);
+    AppendCollection(
+        writer, "contacts", changes.vContacts,
+        [](const ContactRecord& c) { return ContactToValue(c); }, out);
     out += ',';
     AppendCollection(
         writer, "tasks", changes.vTasks,

@@ -20,10 +20,14 @@ std::optional<Account> Authenticate(RouteContext& ctx, const httplib::Request& r
         SendError(res, 401, "credentials required");
         return std::nullopt;
     }
-    NoteRequestAccount(credentials->sLogin);
     auto account = ctx.services.accounts.Authenticate(credentials->sLogin, credentials->sPassword,
-                                                     ClientAddress(req, ctx.options));
-    if (account) return account.value();
+                                                      ClientAddress(req, ctx.options));
+    // Only a proven name goes to the log: what was typed as a name may be a
+    // password typed into the wrong field.
+    if (account) {
+        NoteRequestAccount(account->sUsername);
+        return account.value();
+    }
     const Error& e = account.error();
     if (e.code == ErrorCode::kUnauthorized) {
         res.set_header("WWW-Authenticate", "Basic realm=\"Wexo\", charset=\"UTF-8\"");
@@ -84,7 +88,8 @@ void AddApiRoutes(httplib::Server& server, RouteContext& ctx) {
                 Post(ctx, ReadContextBody, [&sync](const Account& a, const ContextRecord& c) {
                     return sync.PostContext(a, c);
                 }));
-    server.Post("/v1/tasks", Post(ctx, ReadTaskBody, [&sync](const Account& a, const StoredTask& t) {
+    server.Post("/v1/tasks",
+                Post(ctx, ReadTaskBody, [&sync](const Account& a, const StoredTask& t) {
                     return sync.PostTask(a, t);
                 }));
 
@@ -97,7 +102,9 @@ void AddApiRoutes(httplib::Server& server, RouteContext& ctx) {
             if (!text.empty()) {
                 since = ParseWireTime(text);
                 if (since == 0) {
-                    SendError(res, 400, "\"updated_after\" is not a time of the form 2011-03-04 09:05:00 +0800");
+                    SendError(
+                        res, 400,
+                        "\"updated_after\" is not a time of the form 2011-03-04 09:05:00 +0800");
                     return;
                 }
             }

@@ -13,7 +13,8 @@ void Faults::Reload() {
     struct stat st {};
     long long stamp = 0;
     if (stat(m_path.c_str(), &st) == 0)
-        stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec + st.st_size;
+        stamp = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec +
+                st.st_size;
     if (stamp == m_stamp) return;
     m_stamp = stamp;
     m_rules.clear();
@@ -26,8 +27,10 @@ void Faults::Reload() {
         if (!(words >> rule.sPath >> rule.sAction)) continue;
         std::string word;
         while (words >> word) {
-            if (word.rfind("times=", 0) == 0) rule.nTimes = std::atol(word.c_str() + 6);
-            else rule.nArgument = std::atol(word.c_str());
+            if (word.rfind("times=", 0) == 0)
+                rule.nTimes = std::atol(word.c_str() + 6);
+            else
+                rule.nArgument = std::atol(word.c_str());
         }
         m_rules.push_back(rule);
     }

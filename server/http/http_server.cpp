@@ -91,7 +91,10 @@ struct HttpServer::Impl {
     bool bStopRequested = false;
 
     Impl(HttpOptions o, Services s, Log& l)
-        : options(std::move(o)), services(s), log(l), context{options, services, log, options.bRegistration} {}
+        : options(std::move(o)),
+          services(s),
+          log(l),
+          context{options, services, log, options.bRegistration} {}
 
     void Configure();
 };
@@ -106,7 +109,9 @@ HttpServer::~HttpServer() {
 void HttpServer::Impl::Configure() {
     httplib::Server& s = *server;
     const int workers = options.nWorkers < 2 ? 2 : options.nWorkers;
-    s.new_task_queue = [workers] { return new httplib::ThreadPool(static_cast<std::size_t>(workers)); };
+    s.new_task_queue = [workers] {
+        return new httplib::ThreadPool(static_cast<std::size_t>(workers));
+    };
     // Without it the library waits ~40 ms for the peer's acknowledgement
     // before each small answer.
     s.set_tcp_nodelay(true);
@@ -137,37 +142,48 @@ void HttpServer::Impl::Configure() {
         return httplib::Server::HandlerResponse::Unhandled;
     });
 
-    s.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request& req,
-                                                                 httplib::Response& res) {
-        if (!res.body.empty() || res.content_provider_) return httplib::Server::HandlerResponse::Unhandled;
-        const bool api = req.path.rfind("/v1/", 0) == 0;
-        std::string message;
-        switch (res.status) {
-            case 404: message = "not found"; break;
-            case 413: message = "the body is larger than this server accepts"; break;
-            case 400: message = "bad request"; break;
-            case 405: message = "method not allowed"; break;
-            default: message = "the request failed";
-        }
-        if (api || res.status != 404) {
-            SendError(res, res.status, message);
-        } else {
-            res.set_content(pages::NotFound(), "text/html; charset=utf-8");
-        }
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    s.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request& req, httplib::Response& res) {
+            if (!res.body.empty() || res.content_provider_)
+                return httplib::Server::HandlerResponse::Unhandled;
+            const bool api = req.path.rfind("/v1/", 0) == 0;
+            std::string message;
+            switch (res.status) {
+                case 404:
+                    message = "not found";
+                    break;
+                case 413:
+                    message = "the body is larger than this server accepts";
+                    break;
+                case 400:
+                    message = "bad request";
+                    break;
+                case 405:
+                    message = "method not allowed";
+                    break;
+                default:
+                    message = "the request failed";
+            }
+            if (api || res.status != 404) {
+                SendError(res, res.status, message);
+            } else {
+                res.set_content(pages::NotFound(), "text/html; charset=utf-8");
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }));
 
-    s.set_exception_handler([this](const httplib::Request& req, httplib::Response& res, std::exception_ptr e) {
-        std::string what = "unknown exception";
-        try {
-            if (e) std::rethrow_exception(e);
-        } catch (const std::exception& ex) {
-            what = ex.what();
-        } catch (...) {
-        }
-        log.Error("request " + req.method + " " + req.path + " failed: " + what);
-        SendError(res, 500, "internal error");
-    });
+    s.set_exception_handler(
+        [this](const httplib::Request& req, httplib::Response& res, std::exception_ptr e) {
+            std::string what = "unknown exception";
+            try {
+                if (e) std::rethrow_exception(e);
+            } catch (const std::exception& ex) {
+                what = ex.what();
+            } catch (...) {
+            }
+            log.Error("request " + req.method + " " + req.path + " failed: " + what);
+            SendError(res, 500, "internal error");
+        });
 
     s.set_logger([this](const httplib::Request& req, const httplib::Response& res) {
         std::string line = req.remote_addr + " \"" + req.method + " " + req.path + "\" " +
@@ -175,7 +191,8 @@ void HttpServer::Impl::Configure() {
         if (t_note.bStarted) {
             auto ms = std::chrono::duration_cast<std::chrono::microseconds>(
                           std::chrono::steady_clock::now() - t_note.start)
-                          .count() / 1000.0;
+                          .count() /
+                      1000.0;
             char text[32];
             std::snprintf(text, sizeof text, " %.1fms", ms);
             line += text;
@@ -213,7 +230,8 @@ Result<int> HttpServer::Listen() {
         return true;
     });
     if (!m.server->is_valid()) {
-        return MakeError(ErrorCode::kInvalid, tlsError.empty() ? "TLS could not be set up" : tlsError);
+        return MakeError(ErrorCode::kInvalid,
+                         tlsError.empty() ? "TLS could not be set up" : tlsError);
     }
     if (!o.sFaultsFile.empty()) m.faults = std::make_unique<Faults>(o.sFaultsFile);
     m.Configure();
@@ -231,7 +249,8 @@ Result<int> HttpServer::Listen() {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
     getsockname(sock, reinterpret_cast<sockaddr*>(&address), &length);
-    if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+    if (address.ss_family == AF_INET6)
+        return ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
     return ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
 }
 

@@ -24,11 +24,16 @@ void Log::Write(Level level, std::string_view message) {
 }
 
 bool Log::ParseLevel(std::string_view name, Level& level) {
-    if (name == "debug") level = Level::kDebug;
-    else if (name == "info") level = Level::kInfo;
-    else if (name == "warning") level = Level::kWarning;
-    else if (name == "error") level = Level::kError;
-    else return false;
+    if (name == "debug")
+        level = Level::kDebug;
+    else if (name == "info")
+        level = Level::kInfo;
+    else if (name == "warning")
+        level = Level::kWarning;
+    else if (name == "error")
+        level = Level::kError;
+    else
+        return false;
     return true;
 }
 

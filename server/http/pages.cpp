@@ -12,8 +12,9 @@ std::string Layout(std::string_view title, std::string_view body) {
         "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
         "<title>";
     html += Escape(title);
-    html += " – Wexo</title>\n<link rel=\"stylesheet\" href=\"/site.css\">\n</head>\n<body>\n"
-            "<main>\n<h1>";
+    html +=
+        " – Wexo</title>\n<link rel=\"stylesheet\" href=\"/site.css\">\n</head>\n<body>\n"
+        "<main>\n<h1>";
     html += Escape(title);
     html += "</h1>\n";
     html += body;
@@ -33,12 +34,23 @@ std::string Escape(std::string_view text) {
     out.reserve(text.size());
     for (char c : text) {
         switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -51,23 +63,30 @@ std::string Register(const RegisterForm& form) {
     body +=
         "<p>One account keeps your tasks in step on all your computers.</p>\n"
         "<form method=\"post\" action=\"/register\" id=\"register\">\n"
-        "<input type=\"hidden\" name=\"csrf\" value=\"" + Escape(form.sCsrfToken) + "\">\n"
+        "<input type=\"hidden\" name=\"csrf\" value=\"" +
+        Escape(form.sCsrfToken) +
+        "\">\n"
         "<label for=\"username\">User name</label>\n"
         "<input id=\"username\" name=\"username\" required maxlength=\"" +
         std::to_string(kMaxUserNameLength) +
         "\" pattern=\"[0-9A-Za-z_]+\" autocomplete=\"username\" value=\"" + Escape(form.sUsername) +
         "\">\n"
-        "<small>Letters, digits and _ only, at most " + std::to_string(kMaxUserNameLength) +
+        "<small>Letters, digits and _ only, at most " +
+        std::to_string(kMaxUserNameLength) +
         ".</small>\n"
         "<label for=\"email\">E-mail address</label>\n"
         "<input id=\"email\" name=\"email\" type=\"email\" required maxlength=\"" +
         std::to_string(kMaxEmailLength) + "\" autocomplete=\"email\" value=\"" +
-        Escape(form.sEmail) + "\">\n"
+        Escape(form.sEmail) +
+        "\">\n"
         "<small>You can log in with it too.</small>\n"
         "<label for=\"password\">Password</label>\n"
         "<input id=\"password\" name=\"password\" type=\"password\" required minlength=\"" +
-        std::to_string(kMinPasswordLength) + "\" autocomplete=\"new-password\">\n"
-        "<small>At least " + std::to_string(kMinPasswordLength) + " characters.</small>\n"
+        std::to_string(kMinPasswordLength) +
+        "\" autocomplete=\"new-password\">\n"
+        "<small>At least " +
+        std::to_string(kMinPasswordLength) +
+        " characters.</small>\n"
         "<label for=\"password_again\">Password again</label>\n"
         "<input id=\"password_again\" name=\"password_again\" type=\"password\" required "
         "autocomplete=\"new-password\">\n"
@@ -114,7 +133,9 @@ std::string TooLarge() {
     return Layout("Too much", "<p>The form sent more than this server accepts.</p>");
 }
 
-std::string NotFound() { return Layout("Not found", "<p>There is no such page here.</p>"); }
+std::string NotFound() {
+    return Layout("Not found", "<p>There is no such page here.</p>");
+}
 
 const std::string& StyleSheet() {
     static const std::string css =

@@ -13,13 +13,17 @@ namespace {
 
 using Json::ValueType;
 
-Error Invalid(std::string message) { return MakeError(ErrorCode::kInvalid, std::move(message)); }
+Error Invalid(std::string message) {
+    return MakeError(ErrorCode::kInvalid, std::move(message));
+}
 
 // What a member may hold. Null is allowed wherever the format writes null
 // for "nothing".
 enum class Kind { kText, kKeyText, kInteger, kFlag, kTime, kObject, kArray };
 
-bool HasNul(const std::string& s) { return s.find('\0') != std::string::npos; }
+bool HasNul(const std::string& s) {
+    return s.find('\0') != std::string::npos;
+}
 
 Result<void> Check(const Json::Value& object, const char* name, Kind kind, bool required = false) {
     const Json::Value* v = FindMember(object, name);
@@ -44,7 +48,8 @@ Result<void> Check(const Json::Value& object, const char* name, Kind kind, bool 
             if (!v->isInt()) return Invalid(quoted + " must be a 32-bit integer");
             return {};
         case Kind::kFlag:
-            if (!v->isBool() && !v->isInt()) return Invalid(quoted + " must be 0, 1, true or false");
+            if (!v->isBool() && !v->isInt())
+                return Invalid(quoted + " must be 0, 1, true or false");
             return {};
         case Kind::kTime: {
             if (!v->isString()) return Invalid(quoted + " must be a time text or null");
@@ -63,10 +68,9 @@ Result<void> Check(const Json::Value& object, const char* name, Kind kind, bool 
     return {};
 }
 
-#define WEXO_CHECK(...)                                     \
-    do {                                                    \
-        if (auto checked = Check(__VA_ARGS__); !checked)    \
-            return checked.error();                         \
+#define WEXO_CHECK(...)                                                          \
+    do {                                                                         \
+        if (auto checked = Check(__VA_ARGS__); !checked) return checked.error(); \
     } while (false)
 
 Result<Json::Value> ParseObject(std::string_view body) {
@@ -97,7 +101,8 @@ Result<void> CheckTask(const Json::Value& t) {
         const Json::Value& r = t["repeater"];
         WEXO_CHECK(r, "cycle", Kind::kInteger);
         WEXO_CHECK(r, "ends_on", Kind::kTime);
-        for (const char* text : {"mode", "date", "day", "month", "week"}) WEXO_CHECK(r, text, Kind::kText);
+        for (const char* text : {"mode", "date", "day", "month", "week"})
+            WEXO_CHECK(r, text, Kind::kText);
     }
     WEXO_CHECK(t, "assignment", Kind::kObject);
     if (t["assignment"].isObject()) {
@@ -142,7 +147,9 @@ Result<void> CheckNamed(const Json::Value& v) {
     return {};
 }
 
-void Clean(std::string& text) { text = CleanText(std::move(text)); }
+void Clean(std::string& text) {
+    text = CleanText(std::move(text));
+}
 
 }  // namespace
 
@@ -175,9 +182,9 @@ Result<StoredTask> ReadTaskBody(std::string_view body) {
     for (const auto& item : entry.assignItems) task.vAssignItems.push_back(*item);
 
     TaskRecord& t = task.record;
-    for (std::string* text : {&t.sAttribute, &t.sForwordedBy, &t.sMode, &t.sDate, &t.sDay,
-                              &t.sMonth, &t.sWeek, &t.sAssignmentAutocomplete,
-                              &t.sAssignmentAttribute})
+    for (std::string* text :
+         {&t.sAttribute, &t.sForwordedBy, &t.sMode, &t.sDate, &t.sDay, &t.sMonth, &t.sWeek,
+          &t.sAssignmentAutocomplete, &t.sAssignmentAttribute})
         Clean(*text);
     for (ReminderRecord& r : task.vReminders) {
         Clean(r.sMode);

@@ -54,8 +54,9 @@ std::optional<BasicCredentials> ParseBasicAuth(const httplib::Request& req) {
     constexpr std::string_view scheme = "basic ";
     if (value.size() <= scheme.size()) return std::nullopt;
     std::string prefix(value.substr(0, scheme.size()));
-    std::transform(prefix.begin(), prefix.end(), prefix.begin(),
-                   [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); });
+    std::transform(prefix.begin(), prefix.end(), prefix.begin(), [](char c) {
+        return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    });
     if (prefix != scheme) return std::nullopt;
     std::string_view encoded = Trim(value.substr(scheme.size()));
     if (encoded.empty() || !IsBase64Text(encoded)) return std::nullopt;
@@ -73,9 +74,9 @@ std::string ClientAddress(const httplib::Request& req, const HttpOptions& option
         return peer;
     std::string forwarded = req.get_header_value("X-Forwarded-For");
     std::size_t comma = forwarded.rfind(',');
-    std::string_view last = Trim(comma == std::string::npos
-                                     ? std::string_view(forwarded)
-                                     : std::string_view(forwarded).substr(comma + 1));
+    std::string_view last =
+        Trim(comma == std::string::npos ? std::string_view(forwarded)
+                                        : std::string_view(forwarded).substr(comma + 1));
     return last.empty() ? peer : std::string(last);
 }
 
@@ -88,7 +89,8 @@ std::map<std::string, std::string> ParseForm(std::string_view body) {
         if (pair.empty()) continue;
         std::size_t eq = pair.find('=');
         std::string name = FormDecode(pair.substr(0, eq));
-        std::string value = eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1));
+        std::string value =
+            eq == std::string_view::npos ? std::string() : FormDecode(pair.substr(eq + 1));
         fields[name] = value;
     }
     return fields;
@@ -136,12 +138,11 @@ std::string SiteOrigin(const httplib::Request& req, const HttpOptions& options) 
         return url;
     }
     std::string host = req.get_header_value("Host");
-    bool clean = !host.empty() && host.size() < 256 &&
-                 std::all_of(host.begin(), host.end(), [](char c) {
-                     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                            (c >= '0' && c <= '9') || c == '.' || c == '-' || c == ':' ||
-                            c == '[' || c == ']';
-                 });
+    bool clean =
+        !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                   c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+        });
     return "https://" + (clean ? host : std::string("localhost"));
 }
 

@@ -14,7 +14,8 @@ struct RouteContext {
     bool bRegistration = true;
 };
 
-// The name of the account a request was made for, for the access log.
+// The account a request was made for, once its password is checked, for
+// the access log.
 void NoteRequestAccount(const std::string& name);
 
 void AddApiRoutes(httplib::Server& server, RouteContext& context);

@@ -10,21 +10,23 @@ namespace wexo::server {
 void AddUpdateRoutes(httplib::Server& server, RouteContext& ctx) {
     // The update check; "lang" is accepted and not needed: one build serves
     // every language.
-    server.Get("/agent/windows/update", [&ctx](const httplib::Request& req, httplib::Response& res) {
-        std::string version = req.get_param_value("v");
-        if (version.empty()) {
-            SendError(res, 400, "the query needs \"v\", the version of the program");
-            return;
-        }
-        auto newer = ctx.services.updates.NewerThan(version);
-        if (!newer) {
-            SendError(res, 400, newer.error().message);
-            return;
-        }
-        std::string url;
-        if (newer.value()) url = SiteOrigin(req, ctx.options) + "/releases/" + newer.value()->sFileName;
-        SendJson(res, 200, WriteUpdateAnswer(url));
-    });
+    server.Get("/agent/windows/update",
+               [&ctx](const httplib::Request& req, httplib::Response& res) {
+                   std::string version = req.get_param_value("v");
+                   if (version.empty()) {
+                       SendError(res, 400, "the query needs \"v\", the version of the program");
+                       return;
+                   }
+                   auto newer = ctx.services.updates.NewerThan(version);
+                   if (!newer) {
+                       SendError(res, 400, newer.error().message);
+                       return;
+                   }
+                   std::string url;
+                   if (newer.value())
+                       url = SiteOrigin(req, ctx.options) + "/releases/" + newer.value()->sFileName;
+                   SendJson(res, 200, WriteUpdateAnswer(url));
+               });
 
     server.Get(R"(/releases/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {
         auto path = ctx.services.updates.ReleaseFile(req.matches[1].str());

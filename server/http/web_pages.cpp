@@ -52,8 +52,9 @@ std::string FormToken(const httplib::Request& req, httplib::Response& res) {
             if (c == '/') c = '_';
         }
     }
-    res.set_header("Set-Cookie", std::string(kCsrfCookie) + "=" + token +
-                                     "; Path=/register; Max-Age=7200; Secure; HttpOnly; SameSite=Strict");
+    res.set_header("Set-Cookie",
+                   std::string(kCsrfCookie) + "=" + token +
+                       "; Path=/register; Max-Age=7200; Secure; HttpOnly; SameSite=Strict");
     return token;
 }
 
@@ -114,22 +115,25 @@ void AddWebPages(httplib::Server& server, RouteContext& ctx) {
         form.sEmail = fields["email"];
         std::string cookie = CookieValue(req, kCsrfCookie);
         std::string posted = fields["csrf"];
-        const char* refusal = !IsToken(cookie)                   ? "no form cookie"
-                              : !SameSecret(cookie, posted)      ? "the form's token differs from its cookie"
+        const char* refusal = !IsToken(cookie) ? "no form cookie"
+                              : !SameSecret(cookie, posted)
+                                  ? "the form's token differs from its cookie"
                               : !FromThisSite(req, ctx.options) ? "sent from another site"
                                                                 : nullptr;
         form.sCsrfToken = FormToken(req, res);
         if (refusal) {
-            ctx.log.Warning(std::string("sign-up form refused: ") + refusal + " (Origin: " +
-                            req.get_header_value("Origin") +
+            ctx.log.Warning(std::string("sign-up form refused: ") + refusal +
+                            " (Origin: " + req.get_header_value("Origin") +
                             ", Sec-Fetch-Site: " + req.get_header_value("Sec-Fetch-Site") + ")");
             form.sUsername.clear();
             form.sEmail.clear();
-            form.sError = "This form has expired or was sent from another site. Please fill it in again.";
+            form.sError =
+                "This form has expired or was sent from another site. Please fill it in again.";
             SendPage(res, 403, pages::Register(form));
             return;
         }
-        SignUp request{fields["username"], fields["email"], fields["password"], fields["password_again"]};
+        SignUp request{fields["username"], fields["email"], fields["password"],
+                       fields["password_again"]};
         auto account = ctx.services.accounts.Register(request, ClientAddress(req, ctx.options));
         if (account) {
             ctx.log.Info("account created: " + account->sUsername);
@@ -140,8 +144,9 @@ void AddWebPages(httplib::Server& server, RouteContext& ctx) {
         int status = StatusFor(e.code);
         if (status == 500) {
             ctx.log.Error("creating an account failed: " + e.message);
-            form.sError = "The account could not be created because of a fault on the server. "
-                          "Please try again later.";
+            form.sError =
+                "The account could not be created because of a fault on the server. "
+                "Please try again later.";
         } else {
             form.sError = e.message;
         }

@@ -8,8 +8,8 @@ namespace wexo::server {
 bool IsValidUserName(std::string_view name) {
     if (name.empty() || name.size() > kMaxUserNameLength) return false;
     for (char c : name) {
-        bool ok = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                  c == '_';
+        bool ok =
+            (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
         if (!ok) return false;
     }
     return true;

@@ -31,14 +31,14 @@ Result<void> CheckSignUp(const SignUp& r) {
                          "Enter a valid e-mail address, such as alice@example.com.");
     }
     if (CharacterCount(r.sPassword) < kMinPasswordLength) {
-        return MakeError(ErrorCode::kInvalid, "The password needs at least " +
-                                                  std::to_string(kMinPasswordLength) +
-                                                  " characters.");
+        return MakeError(
+            ErrorCode::kInvalid,
+            "The password needs at least " + std::to_string(kMinPasswordLength) + " characters.");
     }
     if (r.sPassword.size() > kMaxPasswordLength) {
-        return MakeError(ErrorCode::kInvalid, "The password may have at most " +
-                                                  std::to_string(kMaxPasswordLength) +
-                                                  " characters.");
+        return MakeError(
+            ErrorCode::kInvalid,
+            "The password may have at most " + std::to_string(kMaxPasswordLength) + " characters.");
     }
     if (r.sPassword != r.sPasswordAgain) {
         return MakeError(ErrorCode::kInvalid, "The two passwords differ.");
@@ -46,9 +46,15 @@ Result<void> CheckSignUp(const SignUp& r) {
     return {};
 }
 
-std::string AccountKey(AccountId id) { return "account:" + std::to_string(id); }
-std::string AddressKey(const std::string& address) { return "address:" + address; }
-std::string SignUpKey(const std::string& address) { return "signup:" + address; }
+std::string AccountKey(AccountId id) {
+    return "account:" + std::to_string(id);
+}
+std::string AddressKey(const std::string& address) {
+    return "address:" + address;
+}
+std::string SignUpKey(const std::string& address) {
+    return "signup:" + address;
+}
 
 }  // namespace
 
@@ -71,10 +77,12 @@ std::string AccountService::CacheKey(const Account& account, const std::string& 
     // Keyed with a secret of this process, so the cache never holds anything
     // that would help to guess a password. The stored hash is part of the
     // key: a changed password (by any process) misses the cache.
-    std::string message = std::to_string(account.nId) + '\0' + account.sPasswordHash + '\0' + password;
+    std::string message =
+        std::to_string(account.nId) + '\0' + account.sPasswordHash + '\0' + password;
     unsigned char digest[32];
-    crypto_generichash(digest, sizeof digest, reinterpret_cast<const unsigned char*>(message.data()),
-                       message.size(), m_cacheSecret, sizeof m_cacheSecret);
+    crypto_generichash(digest, sizeof digest,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       m_cacheSecret, sizeof m_cacheSecret);
     sodium_memzero(message.data(), message.size());
     return std::string(reinterpret_cast<const char*>(digest), sizeof digest);
 }
@@ -90,8 +98,7 @@ void AccountService::CacheAdd(std::string key) {
     m_verified.insert(std::move(key));
 }
 
-Result<Account> AccountService::Authenticate(const std::string& login,
-                                             const std::string& password,
+Result<Account> AccountService::Authenticate(const std::string& login, const std::string& password,
                                              const std::string& address) {
     const UnixTime now = Now();
     Result<Account> account = m_storage.FindAccount(login);
@@ -103,11 +110,13 @@ Result<Account> AccountService::Authenticate(const std::string& login,
         if (CacheHas(cacheKey)) return account;
     }
 
-    auto addressFailures = m_storage.CountFailures(AddressKey(address), now, m_options.tFailureWindow);
+    auto addressFailures =
+        m_storage.CountFailures(AddressKey(address), now, m_options.tFailureWindow);
     if (!addressFailures) return addressFailures.error();
     int accountFailures = 0;
     if (account) {
-        auto count = m_storage.CountFailures(AccountKey(account->nId), now, m_options.tFailureWindow);
+        auto count =
+            m_storage.CountFailures(AccountKey(account->nId), now, m_options.tFailureWindow);
         if (!count) return count.error();
         accountFailures = count.value();
     }
@@ -152,8 +161,9 @@ Result<Account> AccountService::Create(const SignUp& request) {
         auto existing = m_storage.FindAccount(*name);
         if (existing) {
             return MakeError(ErrorCode::kConflict,
-                             name == &request.sUsername ? "That user name is already taken."
-                                                        : "That e-mail address already has an account.");
+                             name == &request.sUsername
+                                 ? "That user name is already taken."
+                                 : "That e-mail address already has an account.");
         }
         if (existing.error().code != ErrorCode::kNotFound) return existing.error();
     }
@@ -198,7 +208,9 @@ Result<Account> AccountService::Register(const SignUp& request, const std::strin
     return account;
 }
 
-Result<Account> AccountService::AddUser(const SignUp& request) { return Create(request); }
+Result<Account> AccountService::AddUser(const SignUp& request) {
+    return Create(request);
+}
 
 Result<void> AccountService::SetPassword(const std::string& login, const std::string& password) {
     auto account = m_storage.FindAccount(login);

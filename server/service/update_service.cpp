@@ -14,10 +14,12 @@ std::optional<std::vector<unsigned long>> VersionParts(std::string_view text) {
     std::size_t start = 0;
     while (true) {
         std::size_t dot = text.find('.', start);
-        std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
         unsigned long value = 0;
         auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || ec != std::errc() || end != part.data() + part.size()) return std::nullopt;
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size())
+            return std::nullopt;
         parts.push_back(value);
         if (dot == std::string_view::npos) break;
         start = dot + 1;
@@ -81,10 +83,12 @@ Result<std::optional<Release>> UpdateService::NewerThan(std::string_view version
 
 Result<std::string> UpdateService::ReleaseFile(std::string_view fileName) const {
     // Only names of the release pattern, which hold no "/" and no "..".
-    if (!ReleaseVersion(fileName) || m_dir.empty()) return MakeError(ErrorCode::kNotFound, "no such release");
+    if (!ReleaseVersion(fileName) || m_dir.empty())
+        return MakeError(ErrorCode::kNotFound, "no such release");
     std::filesystem::path path = std::filesystem::path(m_dir) / std::string(fileName);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return MakeError(ErrorCode::kNotFound, "no such release");
+    if (!std::filesystem::is_regular_file(path, ec))
+        return MakeError(ErrorCode::kNotFound, "no such release");
     return path.string();
 }
 

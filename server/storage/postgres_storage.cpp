@@ -15,7 +15,8 @@ using sql::Rows;
 
 std::string ConnectionMessage(PGconn* conn) {
     std::string message = conn ? PQerrorMessage(conn) : "out of memory";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
     return "postgresql: " + message;
 }
 
@@ -24,7 +25,8 @@ Error ResultError(PGconn* conn, PGresult* res) {
     ErrorCode kind =
         state && std::strcmp(state, "23505") == 0 ? ErrorCode::kConflict : ErrorCode::kStorage;
     std::string message = res ? PQresultErrorMessage(res) : "";
-    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' '))
+        message.pop_back();
     if (message.empty()) return MakeError(kind, ConnectionMessage(conn));
     return MakeError(kind, "postgresql: " + message);
 }
@@ -146,8 +148,9 @@ sql::Dialect PostgresDialect() {
     d.sGreatest = "GREATEST";
     // Several processes may start at once on one database.
     d.sSchemaLock = "SELECT pg_advisory_xact_lock(7391426001)";
-    const std::string task = "account_id BIGINT NOT NULL, task_id TEXT NOT NULL, "
-                             "repeat_no TEXT NOT NULL, seq BIGINT NOT NULL, ";
+    const std::string task =
+        "account_id BIGINT NOT NULL, task_id TEXT NOT NULL, "
+        "repeat_no TEXT NOT NULL, seq BIGINT NOT NULL, ";
     const std::string taskKey =
         "PRIMARY KEY (account_id, task_id, repeat_no, seq), FOREIGN KEY (account_id, task_id, "
         "repeat_no) REFERENCES tasks (account_id, id, repeat_no))";
@@ -208,8 +211,7 @@ sql::Dialect PostgresDialect() {
 
 }  // namespace
 
-Result<std::unique_ptr<Storage>> OpenPostgresStorage(const std::string& conninfo,
-                                                     int connections) {
+Result<std::unique_ptr<Storage>> OpenPostgresStorage(const std::string& conninfo, int connections) {
     auto probe = OpenSession(conninfo);
     if (!probe) return probe.error();
     return std::unique_ptr<Storage>(std::make_unique<sql::SqlStorage>(

@@ -11,7 +11,8 @@ std::int64_t Rows::Int(std::size_t row, std::size_t column) const {
     return value;
 }
 
-SessionPool::SessionPool(Opener open, int size) : m_open(std::move(open)), m_size(size < 1 ? 1 : size) {}
+SessionPool::SessionPool(Opener open, int size)
+    : m_open(std::move(open)), m_size(size < 1 ? 1 : size) {}
 
 SessionPool::Lease::~Lease() {
     if (m_pPool && m_session) m_pPool->Return(std::move(m_session));

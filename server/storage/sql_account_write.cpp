@@ -44,24 +44,26 @@ public:
         params.emplace_back(m_account);
         AppendTaskParams(params, t);
         params.emplace_back(m_stamp);
-        static const std::string sql =
-            "INSERT INTO tasks (account_id, " + TaskColumnList() + ", stamp) VALUES (" +
-            Placeholders(1, TaskColumnCount() + 2) +
-            ") ON CONFLICT (account_id, id, repeat_no) DO UPDATE SET " + TaskUpdateList() +
-            ", stamp = excluded.stamp";
+        static const std::string sql = "INSERT INTO tasks (account_id, " + TaskColumnList() +
+                                       ", stamp) VALUES (" +
+                                       Placeholders(1, TaskColumnCount() + 2) +
+                                       ") ON CONFLICT (account_id, id, repeat_no) DO UPDATE SET " +
+                                       TaskUpdateList() + ", stamp = excluded.stamp";
         if (auto r = m_lease->Execute(sql, params); !r) return r;
 
         const Params key{m_account, t.sId, t.sRepeatNo};
         for (const char* table : {"task_reminders", "task_tags", "task_assignments"}) {
-            auto r = m_lease->Execute(std::string("DELETE FROM ") + table +
-                                          " WHERE account_id = $1 AND task_id = $2 AND repeat_no = $3",
-                                      key);
+            auto r =
+                m_lease->Execute(std::string("DELETE FROM ") + table +
+                                     " WHERE account_id = $1 AND task_id = $2 AND repeat_no = $3",
+                                 key);
             if (!r) return r;
         }
         std::int64_t seq = 0;
         for (const ReminderRecord& rem : entry.vReminders) {
             auto r = m_lease->Execute(
-                "INSERT INTO task_reminders (account_id, task_id, repeat_no, seq, mode, time, view, "
+                "INSERT INTO task_reminders (account_id, task_id, repeat_no, seq, mode, time, "
+                "view, "
                 "sent) VALUES ($1, $2, $3, $4, $5, $6, $7, $8)",
                 {m_account, t.sId, t.sRepeatNo, seq++, rem.sMode, rem.tTime, rem.sView,
                  std::int64_t{rem.bSent ? 1 : 0}});

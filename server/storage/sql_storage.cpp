@@ -112,8 +112,8 @@ Result<int> SqlStorage::AddFailure(const std::string& key, UnixTime now, UnixTim
     if (!session) return session.error();
     Session& s = *session.value();
     return InTransaction<int>(s, Transaction::kWrite, [&]() -> Result<int> {
-        if (auto r = s.Execute("DELETE FROM login_failures WHERE window_start <= $1",
-                               {now - window});
+        if (auto r =
+                s.Execute("DELETE FROM login_failures WHERE window_start <= $1", {now - window});
             !r)
             return r.error();
         auto rows = s.Query(
@@ -245,9 +245,9 @@ Result<ChangeSet> SqlStorage::ReadChanges(AccountId account, UnixTime since, Uni
             changes.vContacts.push_back(std::move(c));
         }
 
-        auto tasks = s.Query("SELECT " + TaskColumnList() +
-                                 " FROM tasks WHERE account_id = $1 AND stamp >= $2",
-                             key);
+        auto tasks = s.Query(
+            "SELECT " + TaskColumnList() + " FROM tasks WHERE account_id = $1 AND stamp >= $2",
+            key);
         if (!tasks) return tasks.error();
         std::unordered_map<std::string, std::size_t> index;
         index.reserve(tasks->size());
@@ -256,8 +256,7 @@ Result<ChangeSet> SqlStorage::ReadChanges(AccountId account, UnixTime since, Uni
             StoredTask entry;
             entry.record = TaskFromRow(tasks.value(), i, 0);
             // The id never holds a NUL, so the pair joined with one is unique.
-            index.emplace(entry.record.sId + '\0' + entry.record.sRepeatNo,
-                          changes.vTasks.size());
+            index.emplace(entry.record.sId + '\0' + entry.record.sRepeatNo, changes.vTasks.size());
             changes.vTasks.push_back(std::move(entry));
         }
         auto owner = [&](const Rows& rows, std::size_t i) -> StoredTask* {

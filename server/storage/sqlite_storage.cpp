@@ -20,7 +20,8 @@ Error SqliteError(sqlite3* db, int code) {
                                                    code == SQLITE_CONSTRAINT_PRIMARYKEY)
                          ? ErrorCode::kConflict
                          : ErrorCode::kStorage;
-    return MakeError(kind, std::string("sqlite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
+    return MakeError(kind,
+                     std::string("sqlite: ") + (db ? sqlite3_errmsg(db) : sqlite3_errstr(code)));
 }
 
 // "$1" becomes "?1": SQLite's numbered parameter, bound by the same number.
@@ -73,7 +74,8 @@ public:
     Result<void> Commit() override { return Finish(Execute("COMMIT", {})); }
 
     void Rollback() override {
-        if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        if (!sqlite3_get_autocommit(m_db))
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         EndWrite();
     }
 
@@ -122,8 +124,7 @@ private:
                 sqlite3_bind_int64(stmt, index, *n);
             } else {
                 const std::string& s = std::get<std::string>(params[i]);
-                sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()),
-                                  SQLITE_STATIC);
+                sqlite3_bind_text(stmt, index, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
             }
         }
         int columns = sqlite3_column_count(stmt);
@@ -140,7 +141,8 @@ private:
             for (int c = 0; c < columns; ++c) {
                 const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
                 int size = sqlite3_column_bytes(stmt, c);
-                rows.Add(bytes ? std::string(bytes, static_cast<std::size_t>(size)) : std::string());
+                rows.Add(bytes ? std::string(bytes, static_cast<std::size_t>(size))
+                               : std::string());
             }
         }
         sqlite3_reset(stmt);
@@ -157,9 +159,9 @@ private:
 Result<std::unique_ptr<sql::Session>> OpenSession(const std::string& path,
                                                   std::shared_ptr<WriteLock> writeLock) {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         Error error = SqliteError(db, rc);
         sqlite3_close_v2(db);
@@ -169,8 +171,8 @@ Result<std::unique_ptr<sql::Session>> OpenSession(const std::string& path,
     sqlite3_extended_result_codes(db, 1);
     // WAL lets readers run beside the one writer; FULL makes every commit
     // reach the disk before the request is answered.
-    for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL",
-                               "PRAGMA foreign_keys = ON"}) {
+    for (const char* pragma :
+         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
         rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             Error error = SqliteError(db, rc);
@@ -233,17 +235,20 @@ sql::Dialect SqliteDialect() {
         " account_id INTEGER NOT NULL, task_id TEXT NOT NULL, repeat_no TEXT NOT NULL,"
         " seq INTEGER NOT NULL, mode TEXT NOT NULL, time INTEGER NOT NULL, view TEXT NOT NULL,"
         " sent INTEGER NOT NULL, PRIMARY KEY (account_id, task_id, repeat_no, seq),"
-        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, repeat_no))",
+        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, "
+        "repeat_no))",
         "CREATE TABLE IF NOT EXISTS task_tags ("
         " account_id INTEGER NOT NULL, task_id TEXT NOT NULL, repeat_no TEXT NOT NULL,"
         " seq INTEGER NOT NULL, name TEXT NOT NULL,"
         " PRIMARY KEY (account_id, task_id, repeat_no, seq),"
-        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, repeat_no))",
+        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, "
+        "repeat_no))",
         "CREATE TABLE IF NOT EXISTS task_assignments ("
         " account_id INTEGER NOT NULL, task_id TEXT NOT NULL, repeat_no TEXT NOT NULL,"
         " seq INTEGER NOT NULL, contact TEXT NOT NULL, status TEXT NOT NULL,"
         " PRIMARY KEY (account_id, task_id, repeat_no, seq),"
-        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, repeat_no))",
+        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, "
+        "repeat_no))",
     };
     return d;
 }
@@ -257,8 +262,7 @@ Result<std::unique_ptr<Storage>> OpenSqliteStorage(const std::string& path, int 
     auto probe = OpenSession(path, writeLock);
     if (!probe) return probe.error();
     return std::unique_ptr<Storage>(std::make_unique<sql::SqlStorage>(
-        SqliteDialect(), [path, writeLock] { return OpenSession(path, writeLock); },
-        connections));
+        SqliteDialect(), [path, writeLock] { return OpenSession(path, writeLock); }, connections));
 }
 
 }  // namespace wexo::server

@@ -6,12 +6,34 @@ namespace wexo::server::sql {
 
 namespace {
 
-constexpr const char* kColumns[] = {
-    "id", "repeat_no", "title", "notes", "context", "project", "attribute", "forwarded_by",
-    "all_day", "priority", "start_at", "end_at", "completed", "trashed", "archived", "deleted",
-    "created", "updated", "hidden", "repeat_cycle", "repeat_ends_on", "repeat_mode",
-    "repeat_date", "repeat_day", "repeat_month", "repeat_week", "assignment_autocomplete",
-    "assignment_attribute"};
+constexpr const char* kColumns[] = {"id",
+                                    "repeat_no",
+                                    "title",
+                                    "notes",
+                                    "context",
+                                    "project",
+                                    "attribute",
+                                    "forwarded_by",
+                                    "all_day",
+                                    "priority",
+                                    "start_at",
+                                    "end_at",
+                                    "completed",
+                                    "trashed",
+                                    "archived",
+                                    "deleted",
+                                    "created",
+                                    "updated",
+                                    "hidden",
+                                    "repeat_cycle",
+                                    "repeat_ends_on",
+                                    "repeat_mode",
+                                    "repeat_date",
+                                    "repeat_day",
+                                    "repeat_month",
+                                    "repeat_week",
+                                    "assignment_autocomplete",
+                                    "assignment_attribute"};
 
 }  // namespace
 
@@ -24,7 +46,9 @@ const std::string& TaskColumnList() {
     return list;
 }
 
-int TaskColumnCount() { return static_cast<int>(std::size(kColumns)); }
+int TaskColumnCount() {
+    return static_cast<int>(std::size(kColumns));
+}
 
 const std::string& TaskUpdateList() {
     static const std::string list = [] {
@@ -39,12 +63,34 @@ const std::string& TaskUpdateList() {
 }
 
 void AppendTaskParams(Params& p, const TaskRecord& t) {
-    p.insert(p.end(), {t.sId, t.sRepeatNo, t.sTitle, t.sNotes, t.sContext, t.sProject,
-                       t.sAttribute, t.sForwordedBy, std::int64_t{t.bAllDay ? 1 : 0},
-                       std::int64_t{t.nPriority}, t.tStartAt, t.tEndAt, t.tCompleted,
-                       t.tTrashed, t.tArchived, t.tDeleted, t.tCreated, t.tUpdated, t.tHidden,
-                       std::int64_t{t.nCycle}, t.tEndsOn, t.sMode, t.sDate, t.sDay, t.sMonth,
-                       t.sWeek, t.sAssignmentAutocomplete, t.sAssignmentAttribute});
+    p.insert(p.end(), {t.sId,
+                       t.sRepeatNo,
+                       t.sTitle,
+                       t.sNotes,
+                       t.sContext,
+                       t.sProject,
+                       t.sAttribute,
+                       t.sForwordedBy,
+                       std::int64_t{t.bAllDay ? 1 : 0},
+                       std::int64_t{t.nPriority},
+                       t.tStartAt,
+                       t.tEndAt,
+                       t.tCompleted,
+                       t.tTrashed,
+                       t.tArchived,
+                       t.tDeleted,
+                       t.tCreated,
+                       t.tUpdated,
+                       t.tHidden,
+                       std::int64_t{t.nCycle},
+                       t.tEndsOn,
+                       t.sMode,
+                       t.sDate,
+                       t.sDay,
+                       t.sMonth,
+                       t.sWeek,
+                       t.sAssignmentAutocomplete,
+                       t.sAssignmentAttribute});
 }
 
 TaskRecord TaskFromRow(const Rows& r, std::size_t row, std::size_t c) {

@@ -10,12 +10,13 @@ struct Endpoint {
 };
 
 const Endpoint kEndpoints[] = {
-    {"GET", "/v1/settings"}, {"GET", "/v1/sync_many"}, {"POST", "/v1/projects"},
+    {"GET", "/v1/settings"},  {"GET", "/v1/sync_many"}, {"POST", "/v1/projects"},
     {"POST", "/v1/contexts"}, {"POST", "/v1/tasks"},
 };
 
 std::string ValidBody(const std::string& path) {
-    if (path == "/v1/projects") return ProjectToJson(ProjectRecord{"Home", 0, 1690000000, 0, 1, ""});
+    if (path == "/v1/projects")
+        return ProjectToJson(ProjectRecord{"Home", 0, 1690000000, 0, 1, ""});
     if (path == "/v1/contexts") return ContextToJson(ContextRecord{"@desk", 1690000000, 0, 2, ""});
     TaskRecord t;
     t.sId = "AAAAAAAAAAAAAAAAAAAAAA==";
@@ -53,12 +54,13 @@ TEST_P(AuthTest, everyEndpointAnswersOnlyTheRightCredentials) {
 TEST_P(AuthTest, malformedAuthorizationHeadersAreRefused) {
     auto client = Client();
     for (const char* header : {"Basic", "Basic !!!!", "Bearer YWxpY2U6YWxpY2UtcGFzc3dvcmQ=",
-                               "Basic YWxpY2U=",  // "alice", no colon
+                               "Basic YWxpY2U=",                 // "alice", no colon
                                "Basic OmFsaWNlLXBhc3N3b3Jk"}) {  // ":alice-password"
         SCOPED_TRACE(header);
         EXPECT_EQ(client->Get("/v1/settings", {{"Authorization", header}}).status, 401);
     }
-    EXPECT_EQ(client->Get("/v1/settings", {{"Authorization", "basic YWxpY2U6YWxpY2UtcGFzc3dvcmQ="}}).status,
+    EXPECT_EQ(client->Get("/v1/settings", {{"Authorization", "basic YWxpY2U6YWxpY2UtcGFzc3dvcmQ="}})
+                  .status,
               200);
 }
 
@@ -109,7 +111,8 @@ TEST_P(LockoutTest, anAccountIsBlockedAfterTooManyWrongPasswordsUntilTheWindowEn
 }
 
 TEST_P(LockoutTest, anAddressIsBlockedAfterTooManyFailuresOverAllAccounts) {
-    for (int i = 0; i < 8; ++i) EXPECT_EQ(Client("nobody" + std::to_string(i), "x")->Get("/v1/settings").status, 401);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(Client("nobody" + std::to_string(i), "x")->Get("/v1/settings").status, 401);
     EXPECT_EQ(Bob()->Get("/v1/settings").status, 429);
     m_clock.Advance(601);
     EXPECT_EQ(Bob()->Get("/v1/settings").status, 200);
@@ -132,8 +135,10 @@ TEST_P(AuthTest, aNewPasswordTakesEffectAtOnceAndTheOldOneStopsWorking) {
     EXPECT_EQ(Client("alice", "brand-new-password")->Get("/v1/settings").status, 200);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, AuthTest, ::testing::ValuesIn(test::StorageBackends()), BackendName);
-INSTANTIATE_TEST_SUITE_P(Backends, LockoutTest, ::testing::ValuesIn(test::StorageBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, AuthTest, ::testing::ValuesIn(test::StorageBackends()),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, LockoutTest, ::testing::ValuesIn(test::StorageBackends()),
+                         BackendName);
 
 }  // namespace
 }  // namespace wexo::server

@@ -11,7 +11,9 @@ struct BadBody {
     const char* reason;  // part of the "error" text
 };
 
-std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string Nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 const std::vector<BadBody>& BadBodies() {
     static const std::vector<BadBody> cases = {
@@ -26,39 +28,63 @@ const std::vector<BadBody>& BadBodies() {
         {"/v1/tasks", R"({"id": "a"})", "\"repeat_no\" is missing"},
         {"/v1/tasks", R"({"id": "a", "repeat_no": 20240101})", "\"repeat_no\" must be a text"},
         {"/v1/tasks", R"({"id": "a", "repeat_no": null, "title": 5})", "\"title\" must be a text"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "title": {"x": 1}})", "\"title\" must be a text"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "title": {"x": 1}})",
+         "\"title\" must be a text"},
         {"/v1/tasks", R"({"id": "a", "repeat_no": null, "title": "a\u0000b"})", "NUL"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "priority": "high"})", "\"priority\" must be a 32-bit integer"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "priority": 12884901888})", "\"priority\" must be a 32-bit integer"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "priority": 1.5})", "\"priority\" must be a 32-bit integer"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "all_day": "yes"})", "\"all_day\" must be 0, 1, true or false"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "start_at": 1700000000})", "\"start_at\" must be a time text or null"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "completed": "yesterday"})", "\"completed\" is not a time"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "created": "1969-12-31 23:59:59 +0000"})", "\"created\" is not a time"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "repeater": []})", "\"repeater\" must be an object or null"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "repeater": {"cycle": "2"}})", "\"cycle\" must be a 32-bit integer"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "repeater": {"ends_on": true}})", "\"ends_on\" must be a time text"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "assignment": "x"})", "\"assignment\" must be an object or null"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "assignment": {"items": [1]}})", "assignment item must be an object"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "assignment": {"items": [{"contact": 1}]}})", "\"contact\" must be a text"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": {}})", "\"reminders\" must be an array or null"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": [5]})", "a reminder must be an object"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": [{"time": "soon"}]})", "\"time\" is not a time"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": [{"send": "no"}]})", "\"send\" must be 0, 1, true or false"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "tags": "urgent"})", "\"tags\" must be an array or null"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "priority": "high"})",
+         "\"priority\" must be a 32-bit integer"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "priority": 12884901888})",
+         "\"priority\" must be a 32-bit integer"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "priority": 1.5})",
+         "\"priority\" must be a 32-bit integer"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "all_day": "yes"})",
+         "\"all_day\" must be 0, 1, true or false"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "start_at": 1700000000})",
+         "\"start_at\" must be a time text or null"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "completed": "yesterday"})",
+         "\"completed\" is not a time"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "created": "1969-12-31 23:59:59 +0000"})",
+         "\"created\" is not a time"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "repeater": []})",
+         "\"repeater\" must be an object or null"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "repeater": {"cycle": "2"}})",
+         "\"cycle\" must be a 32-bit integer"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "repeater": {"ends_on": true}})",
+         "\"ends_on\" must be a time text"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "assignment": "x"})",
+         "\"assignment\" must be an object or null"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "assignment": {"items": [1]}})",
+         "assignment item must be an object"},
+        {"/v1/tasks",
+         R"({"id": "a", "repeat_no": null, "assignment": {"items": [{"contact": 1}]}})",
+         "\"contact\" must be a text"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": {}})",
+         "\"reminders\" must be an array or null"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": [5]})",
+         "a reminder must be an object"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": [{"time": "soon"}]})",
+         "\"time\" is not a time"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "reminders": [{"send": "no"}]})",
+         "\"send\" must be 0, 1, true or false"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "tags": "urgent"})",
+         "\"tags\" must be an array or null"},
         {"/v1/tasks", R"({"id": "a", "repeat_no": null, "tags": [1]})", "every tag must be a text"},
-        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "tags": [""]})", "every tag must be a text that is not empty"},
+        {"/v1/tasks", R"({"id": "a", "repeat_no": null, "tags": [""]})",
+         "every tag must be a text that is not empty"},
         {"/v1/tasks", "{\"id\": \"a\xff\", \"repeat_no\": null}", "\"id\" is not valid UTF-8"},
         {"/v1/projects", "", "not JSON"},
         {"/v1/projects", "{}", "\"name\" is missing"},
         {"/v1/projects", R"({"name": ""})", "\"name\" must not be empty"},
         {"/v1/projects", R"({"name": 7})", "\"name\" must be a text"},
-        {"/v1/projects", R"({"name": "Home", "position": "1"})", "\"position\" must be a 32-bit integer"},
-        {"/v1/projects", R"({"name": "Home", "completed": 5})", "\"completed\" must be a time text or null"},
+        {"/v1/projects", R"({"name": "Home", "position": "1"})",
+         "\"position\" must be a 32-bit integer"},
+        {"/v1/projects", R"({"name": "Home", "completed": 5})",
+         "\"completed\" must be a time text or null"},
         {"/v1/contexts", "", "not JSON"},
         {"/v1/contexts", R"({"name": null})", "\"name\" must not be null"},
         {"/v1/contexts", R"({"name": "@desk", "deleted": "never"})", "\"deleted\" is not a time"},
-        {"/v1/contexts", R"({"name": "@desk", "created": []})", "\"created\" must be a time text or null"},
+        {"/v1/contexts", R"({"name": "@desk", "created": []})",
+         "\"created\" must be a time text or null"},
     };
     return cases;
 }
@@ -81,7 +107,8 @@ TEST_P(BodiesTest, badBodiesAreRefusedWithTheirReasonAndNothingIsStored) {
         SCOPED_TRACE(std::string(bad.path) + " " + bad.body.substr(0, 80));
         auto reply = alice->Post(bad.path, bad.body);
         EXPECT_EQ(reply.status, 400);
-        EXPECT_NE(Parse(reply.body)["error"].asString().find(bad.reason), std::string::npos) << reply.body;
+        EXPECT_NE(Parse(reply.body)["error"].asString().find(bad.reason), std::string::npos)
+            << reply.body;
     }
     Json::Value all = Everything(*alice);
     for (const char* collection : {"projects", "contexts", "tags", "contacts", "tasks"})
@@ -104,8 +131,9 @@ TEST_P(BodiesTest, unknownMembersAreIgnoredAndNotSentBack) {
 
 TEST_P(BodiesTest, invalidUtf8InTextsIsReplacedNotStored) {
     auto alice = Alice();
-    std::string body = "{\"id\": \"t1\", \"repeat_no\": null, \"title\": \"caf\xe9 au lait\", "
-                       "\"attribute\": \"in\xffhere\", \"tags\": [\"t\xc3\"]}";
+    std::string body =
+        "{\"id\": \"t1\", \"repeat_no\": null, \"title\": \"caf\xe9 au lait\", "
+        "\"attribute\": \"in\xffhere\", \"tags\": [\"t\xc3\"]}";
     ASSERT_EQ(alice->Post("/v1/tasks", body).status, 200);
     Json::Value all = Everything(*alice);
     Json::Value task = all["tasks"]["entries"][0];
@@ -156,7 +184,8 @@ TEST_P(BodiesTest, unknownPathsAndMethodsAreNotFound) {
     EXPECT_EQ(Parse(alice->Get("/v1/nothing").body)["error"].asString(), "not found");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, BodiesTest, ::testing::ValuesIn(test::StorageBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, BodiesTest, ::testing::ValuesIn(test::StorageBackends()),
+                         BackendName);
 
 }  // namespace
 }  // namespace wexo::server

@@ -39,8 +39,8 @@ protected:
 
     std::unique_ptr<test::TestClient> Client(const std::string& login = "",
                                              const std::string& password = "") {
-        auto client = std::make_unique<test::TestClient>(m_server.Port(),
-                                                         m_server.Certificates().sCaFile);
+        auto client =
+            std::make_unique<test::TestClient>(m_server.Port(), m_server.Certificates().sCaFile);
         if (!login.empty()) client->SetCredentials(login, password);
         return client;
     }

@@ -36,13 +36,15 @@ protected:
     static std::vector<std::string> Names(const Json::Value& answer, const char* collection) {
         std::vector<std::string> names;
         for (const Json::Value& entry : SyncEntries(answer, collection))
-            names.push_back(entry[std::string(collection) == "contacts" ? "email" : "name"].asString());
+            names.push_back(
+                entry[std::string(collection) == "contacts" ? "email" : "name"].asString());
         std::sort(names.begin(), names.end());
         return names;
     }
 
     static std::string UpdatedAfter(const Json::Value& answer) {
-        return "?updated_after=" + httplib::detail::encode_query_param(answer["server_time"].asString());
+        return "?updated_after=" +
+               httplib::detail::encode_query_param(answer["server_time"].asString());
     }
 
     void Post(test::TestClient& client, const TaskRecord& task) {
@@ -142,9 +144,15 @@ TEST_P(SyncTest, namesATaskUsesAreCreatedForTheAccount) {
 
 TEST_P(SyncTest, postedProjectsAndContextsAreStoredByName) {
     auto alice = Alice();
-    ASSERT_EQ(alice->Post("/v1/projects", ProjectToJson({"Garden", 0, 1690000000, 0, 4, ""})).status, 200);
-    ASSERT_EQ(alice->Post("/v1/projects", ProjectToJson({"Garden", 1699000000, 1690000000, 0, 5, ""})).status, 200);
-    ASSERT_EQ(alice->Post("/v1/contexts", ContextToJson({"@phone", 1690000000, 0, 3, ""})).status, 200);
+    ASSERT_EQ(
+        alice->Post("/v1/projects", ProjectToJson({"Garden", 0, 1690000000, 0, 4, ""})).status,
+        200);
+    ASSERT_EQ(
+        alice->Post("/v1/projects", ProjectToJson({"Garden", 1699000000, 1690000000, 0, 5, ""}))
+            .status,
+        200);
+    ASSERT_EQ(alice->Post("/v1/contexts", ContextToJson({"@phone", 1690000000, 0, 3, ""})).status,
+              200);
     Json::Value answer = Pull(*alice);
     ASSERT_EQ(SyncEntries(answer, "projects").size(), 1u);
     ProjectRecord p = ReadProject(SyncEntries(answer, "projects")[0]);
@@ -174,12 +182,14 @@ TEST_P(SyncTest, updatedAfterGivesOnlyLaterChangesWhateverTheZoneOfItsText) {
         "2023-11-15 06:13:30 +0800"};
     for (const std::string& mark : sameMoment) {
         SCOPED_TRACE(mark);
-        auto tasks = Tasks(Pull(*alice, "?updated_after=" + httplib::detail::encode_query_param(mark)));
+        auto tasks =
+            Tasks(Pull(*alice, "?updated_after=" + httplib::detail::encode_query_param(mark)));
         EXPECT_EQ(tasks.size(), 1u);
         EXPECT_EQ(tasks.count("late/"), 1u);
     }
     // Written as the client writes its query: blanks as "+", the zone's sign escaped.
-    EXPECT_EQ(Tasks(Pull(*alice, "?updated_after=2023-11-14+18%3A13%3A30+-0400")).count("late/"), 1u);
+    EXPECT_EQ(Tasks(Pull(*alice, "?updated_after=2023-11-14+18%3A13%3A30+-0400")).count("late/"),
+              1u);
     // A mark after the change gives nothing; one before it gives both.
     EXPECT_TRUE(Tasks(Pull(*alice, "?updated_after=2023-11-14+22%3A14%3A21+%2B0000")).empty());
     EXPECT_EQ(Tasks(Pull(*alice, "?updated_after=2023-11-14+22%3A13%3A19+%2B0000")).size(), 2u);
@@ -189,8 +199,9 @@ TEST_P(SyncTest, updatedAfterGivesOnlyLaterChangesWhateverTheZoneOfItsText) {
 
 TEST_P(SyncTest, aMarkThatIsNoTimeIsRefused) {
     auto alice = Alice();
-    for (const char* query : {"?updated_after=yesterday", "?updated_after=2023-13-01+00%3A00%3A00+%2B0000",
-                              "?updated_after=1969-12-31+23%3A59%3A59+%2B0000"}) {
+    for (const char* query :
+         {"?updated_after=yesterday", "?updated_after=2023-13-01+00%3A00%3A00+%2B0000",
+          "?updated_after=1969-12-31+23%3A59%3A59+%2B0000"}) {
         SCOPED_TRACE(query);
         auto reply = alice->Get(std::string("/v1/sync_many") + query);
         EXPECT_EQ(reply.status, 400);
@@ -233,7 +244,8 @@ TEST_P(SyncTest, changesOfOneDeviceReachTheOtherDevicesOfTheAccount) {
     ASSERT_EQ(onDesktop.count("shared/"), 1u);
     EXPECT_EQ(onDesktop["shared/"].task.tDeleted, kStart + 10);
     // A full pull still holds it, deleted, for a device that was away.
-    EXPECT_EQ(Tasks(Pull(*Client("alice", "alice-password")))["shared/"].task.tDeleted, kStart + 10);
+    EXPECT_EQ(Tasks(Pull(*Client("alice", "alice-password")))["shared/"].task.tDeleted,
+              kStart + 10);
 }
 
 TEST_P(SyncTest, occurrencesOfARepeatingTaskAreTasksOfTheirOwn) {
@@ -275,7 +287,8 @@ TEST_P(SyncTest, accountsNeverSeeEachOthersData) {
     EXPECT_EQ(Tasks(Pull(*alice))["same-id/"].task.sTitle, "Alice's secret");
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SyncTest, ::testing::ValuesIn(test::StorageBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, SyncTest, ::testing::ValuesIn(test::StorageBackends()),
+                         BackendName);
 
 }  // namespace
 }  // namespace wexo::server

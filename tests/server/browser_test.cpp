@@ -24,7 +24,8 @@ protected:
         }
         s_server = new test::ServerProcess(s_dir->File("server"), s_certificates);
         s_server->vOptions = {"--admin-contact", "it@example.com"};
-        if (!s_server->Init(&why) || !s_server->AddUser("alice", "alice@example.com", "alice-password", &why) ||
+        if (!s_server->Init(&why) ||
+            !s_server->AddUser("alice", "alice@example.com", "alice-password", &why) ||
             !s_server->Start(&why)) {
             s_failure = why;
             return;
@@ -47,22 +48,25 @@ protected:
 
     static std::string Text(const std::string& selector) {
         std::string why;
-        Json::Value value = s_browser->Evaluate(
-            "(() => { const e = document.querySelector('" + selector + "'); return e ? e.innerText : ''; })()", &why);
+        Json::Value value =
+            s_browser->Evaluate("(() => { const e = document.querySelector('" + selector +
+                                    "'); return e ? e.innerText : ''; })()",
+                                &why);
         EXPECT_TRUE(why.empty()) << why;
         return value.asString();
     }
 
     // Types into the form as a user would and presses "Create account".
-    static void FillAndSubmit(const std::string& user, const std::string& email, const std::string& password,
-                              const std::string& again) {
+    static void FillAndSubmit(const std::string& user, const std::string& email,
+                              const std::string& password, const std::string& again) {
         std::string why;
         ASSERT_TRUE(s_browser->Navigate(Url("/register"), &why)) << why;
         std::string script = "document.querySelector('#username').value = " + Quoted(user) + ";" +
                              "document.querySelector('#email').value = " + Quoted(email) + ";" +
-                             "document.querySelector('#password').value = " + Quoted(password) + ";" +
-                             "document.querySelector('#password_again').value = " + Quoted(again) + ";" +
-                             "document.querySelector('#create').click();";
+                             "document.querySelector('#password').value = " + Quoted(password) +
+                             ";" +
+                             "document.querySelector('#password_again').value = " + Quoted(again) +
+                             ";" + "document.querySelector('#create').click();";
         ASSERT_TRUE(s_browser->EvaluateAndWaitForLoad(script, &why)) << why;
     }
 
@@ -96,9 +100,11 @@ TEST_F(BrowserTest, aVisitorMakesAnAccountThatSyncsAtOnce) {
 
 TEST_F(BrowserTest, aRefusedEntryIsExplainedAndTheFormKeepsWhatWasTyped) {
     FillAndSubmit("alice", "someone@example.com", "some-password", "some-password");
-    EXPECT_NE(Text("#error").find("That user name is already taken."), std::string::npos) << Text("body");
+    EXPECT_NE(Text("#error").find("That user name is already taken."), std::string::npos)
+        << Text("body");
     std::string why;
-    EXPECT_EQ(s_browser->Evaluate("document.querySelector('#email').value", &why).asString(), "someone@example.com");
+    EXPECT_EQ(s_browser->Evaluate("document.querySelector('#email').value", &why).asString(),
+              "someone@example.com");
 
     FillAndSubmit("gina", "gina@example.com", "gina-password", "gina-passwort");
     EXPECT_NE(Text("#error").find("The two passwords differ."), std::string::npos) << Text("body");
@@ -124,10 +130,12 @@ TEST_F(BrowserTest, theForgotPasswordPageSaysWhoResetsIt) {
 TEST_F(BrowserTest, thePagesStyleSheetIsAllowedByTheirOwnPolicy) {
     std::string why;
     ASSERT_TRUE(s_browser->Navigate(Url("/register"), &why)) << why;
-    EXPECT_EQ(s_browser->Evaluate("getComputedStyle(document.body).backgroundColor", &why).asString(),
-              "rgb(248, 248, 248)")
+    EXPECT_EQ(
+        s_browser->Evaluate("getComputedStyle(document.body).backgroundColor", &why).asString(),
+        "rgb(248, 248, 248)")
         << why;
-    EXPECT_EQ(s_browser->Evaluate("document.title", &why).asString(), "Create a Wexo account – Wexo");
+    EXPECT_EQ(s_browser->Evaluate("document.title", &why).asString(),
+              "Create a Wexo account – Wexo");
 }
 
 }  // namespace

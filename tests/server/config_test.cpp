@@ -41,8 +41,8 @@ TEST(ServerConfig, theCommandLineWinsOverTheFileAndPathsAreTakenFromWhereTheyAre
                     "trusted_proxies = 10.0.0.2, 10.0.0.3\n"
                     "registration = off\n"
                     "password_hash_memory_kib = 32768\n");
-    auto config = Load({"serve", "--data-dir", dir.Path(), "--workers=12", "--port", "0", "--admin-contact",
-                        "ops@example.com"});
+    auto config = Load({"serve", "--data-dir", dir.Path(), "--workers=12", "--port", "0",
+                        "--admin-contact", "ops@example.com"});
     ASSERT_TRUE(config.ok()) << config.error().message;
     EXPECT_EQ(config->http.sHost, "0.0.0.0");
     EXPECT_EQ(config->http.nPort, 0);
@@ -76,19 +76,22 @@ TEST(ServerConfig, mistakesAreNamed) {
     };
     const std::vector<Case> cases = {
         {{"serve", "--data-dir", dir.Path(), "--colour", "red"}, "unknown setting \"colour\""},
-        {{"serve", "--data-dir", dir.Path(), "--workers", "0"}, "\"workers\" must be a whole number from 2"},
+        {{"serve", "--data-dir", dir.Path(), "--workers", "0"},
+         "\"workers\" must be a whole number from 2"},
         {{"serve", "--data-dir", dir.Path(), "--listen", "8443"}, "\"listen\" must be HOST:PORT"},
         {{"serve", "--data-dir", dir.Path(), "--listen", "host:99999"}, "from 0 to 65535"},
         {{"serve", "--data-dir", dir.Path(), "--storage", "mysql"}, "sqlite or postgresql"},
         {{"serve", "--data-dir", dir.Path(), "--storage", "postgresql"}, "needs \"postgres\""},
         {{"serve", "--data-dir", dir.Path(), "--registration", "maybe"}, "on or off"},
-        {{"serve", "--data-dir", dir.Path(), "--config", dir.File("none.conf")}, "cannot read the config file"},
+        {{"serve", "--data-dir", dir.Path(), "--config", dir.File("none.conf")},
+         "cannot read the config file"},
         {{"serve", "--data-dir"}, "needs a value"},
     };
     for (const Case& c : cases) {
         auto config = Load(c.args);
         ASSERT_FALSE(config.ok()) << c.message;
-        EXPECT_NE(config.error().message.find(c.message), std::string::npos) << config.error().message;
+        EXPECT_NE(config.error().message.find(c.message), std::string::npos)
+            << config.error().message;
     }
     test::WriteFile(dir.File("bad.conf"), "listen = 127.0.0.1:1\nthis line has no equals sign\n");
     auto bad = Load({"serve", "--config", dir.File("bad.conf")});

@@ -31,7 +31,8 @@ TEST_P(AdminTest, commandsMakeAccountsAndChangeTheirPasswords) {
     EXPECT_NE(output.find("at least 8"), std::string::npos) << output;
     // A password is never taken from the command line.
     EXPECT_EQ(m_server->Run({"adduser", "bob", "bob@example.com", "bob-password"}, &output, ""), 1);
-    EXPECT_NE(output.find("usage: wexo-server adduser USER_NAME EMAIL"), std::string::npos) << output;
+    EXPECT_NE(output.find("usage: wexo-server adduser USER_NAME EMAIL"), std::string::npos)
+        << output;
     EXPECT_EQ(m_server->Run({"adduser", "bob", "bob@example.com"}, &output, ""), 1);
     EXPECT_NE(output.find("no password"), std::string::npos) << output;
 
@@ -40,7 +41,8 @@ TEST_P(AdminTest, commandsMakeAccountsAndChangeTheirPasswords) {
     EXPECT_EQ(first->Get("/v1/settings").status, 200);
 
     // While it serves, from the command line.
-    EXPECT_EQ(m_server->Run({"passwd", "alice@example.com"}, &output, "second-password\n"), 0) << output;
+    EXPECT_EQ(m_server->Run({"passwd", "alice@example.com"}, &output, "second-password\n"), 0)
+        << output;
     EXPECT_EQ(first->Get("/v1/settings").status, 401);
     EXPECT_EQ(Client(*m_server, "alice", "second-password")->Get("/v1/settings").status, 200);
     EXPECT_EQ(m_server->Run({"passwd", "nobody"}, &output, "third-password\n"), 1);
@@ -56,8 +58,12 @@ TEST_P(AdminTest, theLogNeverHoldsPasswordsOrCredentials) {
 
     EXPECT_EQ(Client(*m_server, "alice", password)->Get("/v1/sync_many").status, 200);
     EXPECT_EQ(Client(*m_server, "alice", "Wr0ng-Guess-Pw")->Get("/v1/settings").status, 401);
+    // A password typed into the name field.
+    EXPECT_EQ(Client(*m_server, "Pw-In-Name-Field", "x")->Get("/v1/settings").status, 401);
     auto web = std::make_unique<test::TestClient>(m_server->Port(), m_certificates.sCaFile);
-    EXPECT_EQ(web->Post("/register", "username=carol&email=carol%40example.com&password=Web-Form-Pw-1&password_again=Web-Form-Pw-1",
+    EXPECT_EQ(web->Post("/register",
+                        "username=carol&email=carol%40example.com&password=Web-Form-Pw-1&password_"
+                        "again=Web-Form-Pw-1",
                         "application/x-www-form-urlencoded")
                   .status,
               403);
@@ -65,11 +71,13 @@ TEST_P(AdminTest, theLogNeverHoldsPasswordsOrCredentials) {
 
     std::string log = m_server->LogText();
     EXPECT_NE(log.find("\"GET /v1/sync_many\" 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("account=alice"), std::string::npos) << log;
     EXPECT_NE(log.find("\"GET /v1/settings\" 401"), std::string::npos) << log;
     for (const std::string& secret :
          {password, std::string("Wr0ng-Guess-Pw"), std::string("Web-Form-Pw-1"),
-          Base64Encode("alice:" + password), Base64Encode("alice:Wr0ng-Guess-Pw"),
-          std::string("Authorization"), std::string("Basic ")}) {
+          std::string("Pw-In-Name-Field"), Base64Encode("alice:" + password),
+          Base64Encode("alice:Wr0ng-Guess-Pw"), std::string("Authorization"),
+          std::string("Basic ")}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << secret;
     }
 }
@@ -95,12 +103,15 @@ struct TlsConnection {
         SSL_set_fd(ssl, fd);
         return SSL_connect(ssl) == 1;
     }
-    void Write(const std::string& text) { SSL_write(ssl, text.data(), static_cast<int>(text.size())); }
+    void Write(const std::string& text) {
+        SSL_write(ssl, text.data(), static_cast<int>(text.size()));
+    }
     std::string ReadAll() {
         std::string all;
         char buffer[4096];
         int n;
-        while ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0) all.append(buffer, static_cast<std::size_t>(n));
+        while ((n = SSL_read(ssl, buffer, sizeof buffer)) > 0)
+            all.append(buffer, static_cast<std::size_t>(n));
         return all;
     }
     ~TlsConnection() {
@@ -131,10 +142,12 @@ TEST_P(AdminTest, sigtermFinishesTheRequestInFlightThenEnds) {
     const std::string body = TaskBody("in-flight", "Sent across the stop");
     TlsConnection connection;
     ASSERT_TRUE(connection.Open(port));
-    connection.Write("POST /v1/tasks HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
-                     "Authorization: Basic " + Base64Encode("alice:alice-password") +
-                     "\r\nContent-Type: application/json\r\nContent-Length: " +
-                     std::to_string(body.size()) + "\r\n\r\n" + body.substr(0, body.size() / 2));
+    connection.Write(
+        "POST /v1/tasks HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
+        "Authorization: Basic " +
+        Base64Encode("alice:alice-password") +
+        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n" + body.substr(0, body.size() / 2));
 
     kill(m_server->Pid(), SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -167,7 +180,9 @@ TEST_P(AdminTest, aSecondServerOnTheSamePortFailsInsteadOfSharingIt) {
     auto second = NewServer("second");
     second->vOptions.insert(second->vOptions.end(), {"--port", std::to_string(m_server->Port())});
     EXPECT_FALSE(second->Start(&why));
-    EXPECT_NE(why.find("cannot listen on 127.0.0.1:" + std::to_string(m_server->Port())), std::string::npos) << why;
+    EXPECT_NE(why.find("cannot listen on 127.0.0.1:" + std::to_string(m_server->Port())),
+              std::string::npos)
+        << why;
 }
 
 TEST_P(AdminTest, badSettingsAreReportedAtStart) {

@@ -41,7 +41,8 @@ protected:
         return server;
     }
 
-    std::unique_ptr<test::TestClient> Client(const test::ServerProcess& server, const std::string& login,
+    std::unique_ptr<test::TestClient> Client(const test::ServerProcess& server,
+                                             const std::string& login,
                                              const std::string& password) {
         auto client = std::make_unique<test::TestClient>(server.Port(), m_certificates.sCaFile);
         client->SetCredentials(login, password);

@@ -103,8 +103,10 @@ void RaceWritersAndPullers(const std::vector<test::ServerProcess*>& servers,
             bool last = false;
             while (!last) {
                 last = writersLeft.load() == 0;
-                auto reply = c->Get("/v1/sync_many" +
-                                    (mark.empty() ? "" : "?updated_after=" + httplib::detail::encode_query_param(mark)));
+                auto reply = c->Get(
+                    "/v1/sync_many" +
+                    (mark.empty() ? ""
+                                  : "?updated_after=" + httplib::detail::encode_query_param(mark)));
                 if (reply.status != 200) {
                     ++failures;
                     continue;
@@ -140,14 +142,17 @@ void RaceWritersAndPullers(const std::vector<test::ServerProcess*>& servers,
         stored[entry["id"].asString()] = entry["title"].asString();
     }
     EXPECT_EQ(stored, expected);
-    for (int p = 0; p < kPullers; ++p) EXPECT_EQ(seen[static_cast<std::size_t>(p)], expected) << "puller " << p;
+    for (int p = 0; p < kPullers; ++p)
+        EXPECT_EQ(seen[static_cast<std::size_t>(p)], expected) << "puller " << p;
 
     // Names made on demand by racing posts exist once each.
     std::multiset<std::string> tags;
-    for (const Json::Value& entry : SyncEntries(answer, "tags")) tags.insert(entry["name"].asString());
+    for (const Json::Value& entry : SyncEntries(answer, "tags"))
+        tags.insert(entry["name"].asString());
     EXPECT_EQ(tags, (std::multiset<std::string>{"shared", "w0", "w1", "w2"}));
     std::multiset<std::string> projects;
-    for (const Json::Value& entry : SyncEntries(answer, "projects")) projects.insert(entry["name"].asString());
+    for (const Json::Value& entry : SyncEntries(answer, "projects"))
+        projects.insert(entry["name"].asString());
     EXPECT_EQ(projects, (std::multiset<std::string>{"Project 0", "Project 1", "Project 2"}));
 }
 
@@ -202,8 +207,8 @@ TEST_P(SharedDatabaseTest, serversOnOneDatabaseActAsOne) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, LoadTest, ::testing::ValuesIn(test::StorageBackends()),
                          ProcessBackendName);
-INSTANTIATE_TEST_SUITE_P(Postgresql, SharedDatabaseTest, ::testing::Values(std::string("postgresql")),
-                         ProcessBackendName);
+INSTANTIATE_TEST_SUITE_P(Postgresql, SharedDatabaseTest,
+                         ::testing::Values(std::string("postgresql")), ProcessBackendName);
 
 }  // namespace
 }  // namespace wexo::server

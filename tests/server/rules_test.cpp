@@ -26,19 +26,18 @@ TEST_P(AccountNames, followTheLoginDialogsRules) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, AccountNames,
-    ::testing::Values(NameCase{"alice", true, false}, NameCase{"Alice_1", true, false},
-                      NameCase{"alice@example.com", false, true},
-                      NameCase{"ALICE@EXAMPLE.COM", false, true},
-                      NameCase{"first.last+tag@mail.example.org", false, true},
-                      NameCase{"o'neil@example.ie", false, true},
-                      NameCase{"alice smith", false, false}, NameCase{"alice-smith", false, false},
-                      NameCase{"", false, false}, NameCase{std::string(32, 'a'), true, false},
-                      NameCase{std::string(33, 'a'), false, false},
-                      NameCase{"alice@example", false, false}, NameCase{"alice@example.c", false, false},
-                      NameCase{"alice@exa_mple.com", false, false}, NameCase{".alice@example.com", false, false},
-                      NameCase{"alice@@example.com", false, false}, NameCase{"alice@example.co1", false, false},
-                      NameCase{std::string(250, 'a') + "@example.com", false, false},
-                      NameCase{"名字", false, false}));
+    ::testing::Values(
+        NameCase{"alice", true, false}, NameCase{"Alice_1", true, false},
+        NameCase{"alice@example.com", false, true}, NameCase{"ALICE@EXAMPLE.COM", false, true},
+        NameCase{"first.last+tag@mail.example.org", false, true},
+        NameCase{"o'neil@example.ie", false, true}, NameCase{"alice smith", false, false},
+        NameCase{"alice-smith", false, false}, NameCase{"", false, false},
+        NameCase{std::string(32, 'a'), true, false}, NameCase{std::string(33, 'a'), false, false},
+        NameCase{"alice@example", false, false}, NameCase{"alice@example.c", false, false},
+        NameCase{"alice@exa_mple.com", false, false}, NameCase{".alice@example.com", false, false},
+        NameCase{"alice@@example.com", false, false}, NameCase{"alice@example.co1", false, false},
+        NameCase{std::string(250, 'a') + "@example.com", false, false},
+        NameCase{"名字", false, false}));
 
 struct VersionCase {
     std::string a, b;
@@ -51,12 +50,14 @@ TEST_P(Versions, compareNumberByNumber) {
     EXPECT_EQ(CompareVersions(GetParam().a, GetParam().b), GetParam().order);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Versions,
-                         ::testing::Values(VersionCase{"0.9.0", "0.9.0", 0}, VersionCase{"0.10.0", "0.9.1", 1},
-                                           VersionCase{"0.9", "0.9.0", 0}, VersionCase{"1", "0.99.99", 1},
-                                           VersionCase{"0.9.0", "0.9.0.1", -1}, VersionCase{"1.a", "1.0", std::nullopt},
-                                           VersionCase{"", "1.0", std::nullopt}, VersionCase{"1..0", "1.0", std::nullopt},
-                                           VersionCase{"-1", "1.0", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Versions,
+    ::testing::Values(VersionCase{"0.9.0", "0.9.0", 0}, VersionCase{"0.10.0", "0.9.1", 1},
+                      VersionCase{"0.9", "0.9.0", 0}, VersionCase{"1", "0.99.99", 1},
+                      VersionCase{"0.9.0", "0.9.0.1", -1}, VersionCase{"1.a", "1.0", std::nullopt},
+                      VersionCase{"", "1.0", std::nullopt},
+                      VersionCase{"1..0", "1.0", std::nullopt},
+                      VersionCase{"-1", "1.0", std::nullopt}));
 
 TEST(ReleaseFiles, areNamedWexoDashVersionWithAnOptionalExtension) {
     EXPECT_EQ(ReleaseVersion("wexo-1.2.0"), "1.2.0");
@@ -70,7 +71,8 @@ TEST(ReleaseFiles, areNamedWexoDashVersionWithAnOptionalExtension) {
 
 TEST(ReleaseFiles, theNewestAboveTheAskedVersionIsOffered) {
     test::TempDir dir;
-    for (const char* name : {"wexo-0.9.0", "wexo-0.11.0.exe", "wexo-0.10.2", "readme"}) test::WriteFile(dir.File(name), "x");
+    for (const char* name : {"wexo-0.9.0", "wexo-0.11.0.exe", "wexo-0.10.2", "readme"})
+        test::WriteFile(dir.File(name), "x");
     UpdateService updates(dir.Path());
     auto newer = updates.NewerThan("0.9.0");
     ASSERT_TRUE(newer.ok());

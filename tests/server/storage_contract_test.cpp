@@ -81,7 +81,8 @@ TEST_P(StorageContract, schemaCanBeCreatedAgainWithoutLosingData) {
 
 TEST_P(StorageContract, findsAccountsByNameOrAddressWhateverTheCase) {
     AccountId id = NewAccount("Alice_1");
-    for (const char* login : {"Alice_1", "alice_1", "ALICE_1", "alice_1@example.com", "ALICE_1@Example.COM"}) {
+    for (const char* login :
+         {"Alice_1", "alice_1", "ALICE_1", "alice_1@example.com", "ALICE_1@Example.COM"}) {
         auto found = m_storage->FindAccount(login);
         ASSERT_TRUE(found.ok()) << login;
         EXPECT_EQ(found->nId, id);
@@ -131,7 +132,8 @@ TEST_P(StorageContract, countsFailuresWithinTheirWindowOnly) {
 
 TEST_P(StorageContract, storesEveryFieldOfATaskAndItsLists) {
     AccountId account = NewAccount("alice");
-    StoredTask t = Task("AAAAAAAAAAAAAAAAAAAAAA==", "20240102", "Write 'report'; DROP TABLE tasks; --");
+    StoredTask t =
+        Task("AAAAAAAAAAAAAAAAAAAAAA==", "20240102", "Write 'report'; DROP TABLE tasks; --");
     TaskRecord& r = t.record;
     r.sNotes = "Notizen: äöü 中文 \"quoted\"\nsecond line";
     r.sContext = "@office";
@@ -159,8 +161,10 @@ TEST_P(StorageContract, storesEveryFieldOfATaskAndItsLists) {
     r.sAssignmentAutocomplete = "yes";
     r.sAssignmentAttribute = "assigned";
     r.vTags = {"b-tag", "a-tag", "c-tag"};
-    t.vReminders = {{"popup", "absolute", 1700000100, 1, "", ""}, {"email", "-15m", 1700000200, 0, "", ""}};
-    t.vAssignItems = {{"carol@example.com", "accepted", "", ""}, {"dave@example.com", "open", "", ""}};
+    t.vReminders = {{"popup", "absolute", 1700000100, 1, "", ""},
+                    {"email", "-15m", 1700000200, 0, "", ""}};
+    t.vAssignItems = {{"carol@example.com", "accepted", "", ""},
+                      {"dave@example.com", "open", "", ""}};
     Write(account, 100, {t});
 
     ChangeSet all = Read(account, 0, 101);
@@ -297,7 +301,8 @@ TEST_P(StorageContract, ensureCreatesMissingRecordsAndBringsBackDeletedOnes) {
     {
         auto w = m_storage->BeginWrite(account, 200);
         ASSERT_TRUE(w.ok());
-        for (const char* name : {"Live", "Gone", "New"}) ASSERT_TRUE(w.value()->EnsureProject(name).ok());
+        for (const char* name : {"Live", "Gone", "New"})
+            ASSERT_TRUE(w.value()->EnsureProject(name).ok());
         ASSERT_TRUE(w.value()->EnsureContext("@home").ok());
         ASSERT_TRUE(w.value()->EnsureTag("urgent").ok());
         ASSERT_TRUE(w.value()->EnsureTag("urgent").ok());

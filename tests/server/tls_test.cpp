@@ -127,7 +127,8 @@ TEST_P(TlsTest, aBodySentInChunksWhereNoneIsTakenIsRefusedUnread) {
     std::string request =
         "GET /v1/sync_many HTTP/1.1\r\nHost: localhost\r\nTransfer-Encoding: chunked\r\n"
         "Authorization: Basic YWxpY2U6YWxpY2UtcGFzc3dvcmQ=\r\n\r\n"
-        "100000\r\n" + std::string(4096, 'x');
+        "100000\r\n" +
+        std::string(4096, 'x');
     SSL_write(ssl, request.data(), static_cast<int>(request.size()));
     // The whole answer: its head and as much body as it announces.
     std::string answer;
@@ -150,7 +151,8 @@ TEST_P(TlsTest, aBodySentInChunksWhereNoneIsTakenIsRefusedUnread) {
     EXPECT_NE(answer.find("Connection: close"), std::string::npos);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, TlsTest, ::testing::ValuesIn(test::StorageBackends()), BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, TlsTest, ::testing::ValuesIn(test::StorageBackends()),
+                         BackendName);
 
 }  // namespace
 }  // namespace wexo::server

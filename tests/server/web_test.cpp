@@ -21,7 +21,8 @@ protected:
         Visit visit;
         std::smatch m;
         std::string setCookie = page.Header("Set-Cookie");
-        if (std::regex_search(setCookie, m, std::regex("^(wexo_csrf=[^;]+);"))) visit.sCookie = m[1];
+        if (std::regex_search(setCookie, m, std::regex("^(wexo_csrf=[^;]+);")))
+            visit.sCookie = m[1];
         if (std::regex_search(page.body, m, std::regex("name=\"csrf\" value=\"([^\"]+)\"")))
             visit.sToken = m[1];
         EXPECT_FALSE(visit.sCookie.empty());
@@ -44,8 +45,11 @@ protected:
                                    httplib::Headers headers = {}) {
         headers.emplace("Cookie", visit.sCookie);
         return browser.Post("/register",
-                            Form({{"csrf", visit.sToken}, {"username", user}, {"email", email},
-                                  {"password", password}, {"password_again", again}}),
+                            Form({{"csrf", visit.sToken},
+                                  {"username", user},
+                                  {"email", email},
+                                  {"password", password},
+                                  {"password_again", again}}),
                             "application/x-www-form-urlencoded", headers);
     }
 
@@ -59,12 +63,14 @@ TEST_P(WebTest, theRegisterPageIsASafeFormWithItsToken) {
     EXPECT_EQ(page.Header("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(page.body.find("<form method=\"post\" action=\"/register\""), std::string::npos);
     for (const char* field : {"username", "email", "password", "password_again", "csrf"})
-        EXPECT_NE(page.body.find(std::string("name=\"") + field + "\""), std::string::npos) << field;
+        EXPECT_NE(page.body.find(std::string("name=\"") + field + "\""), std::string::npos)
+            << field;
     std::string cookie = page.Header("Set-Cookie");
     for (const char* attribute : {"Secure", "HttpOnly", "SameSite=Strict", "Path=/register"})
         EXPECT_NE(cookie.find(attribute), std::string::npos) << attribute;
     EXPECT_NE(page.Header("Content-Security-Policy").find("form-action 'self'"), std::string::npos);
-    EXPECT_NE(page.Header("Content-Security-Policy").find("frame-ancestors 'none'"), std::string::npos);
+    EXPECT_NE(page.Header("Content-Security-Policy").find("frame-ancestors 'none'"),
+              std::string::npos);
     EXPECT_EQ(page.Header("X-Frame-Options"), "DENY");
     EXPECT_EQ(page.Header("Cache-Control"), "no-store");
 }
@@ -72,7 +78,8 @@ TEST_P(WebTest, theRegisterPageIsASafeFormWithItsToken) {
 TEST_P(WebTest, aNewAccountCanSyncAtOnceWithTheSamePasswordHashing) {
     auto browser = Client();
     Visit visit = Open(*browser);
-    auto done = SignUp(*browser, visit, "Carol_7", "Carol@Example.ORG", "carol-password", "carol-password");
+    auto done =
+        SignUp(*browser, visit, "Carol_7", "Carol@Example.ORG", "carol-password", "carol-password");
     ASSERT_EQ(done.status, 200) << done.body;
     EXPECT_NE(done.body.find("The account <strong>Carol_7</strong> is ready"), std::string::npos);
 
@@ -91,7 +98,8 @@ struct BadSignUp {
 TEST_P(WebTest, badEntriesAreExplainedAndMakeNoAccount) {
     const std::string longName(33, 'a');
     const std::vector<BadSignUp> cases = {
-        {"alice smith", "a@example.com", "long-password", "long-password", "only letters, digits and"},
+        {"alice smith", "a@example.com", "long-password", "long-password",
+         "only letters, digits and"},
         {"ali-ce", "a@example.com", "long-password", "long-password", "only letters, digits and"},
         {"", "a@example.com", "long-password", "long-password", "only letters, digits and"},
         {longName, "a@example.com", "long-password", "long-password", "at most 32"},
@@ -132,10 +140,12 @@ TEST_P(WebTest, whatWasTypedIsShownBackAsTextNeverAsMarkup) {
 TEST_P(WebTest, aTakenNameOrAddressIsExplainedWhateverItsCase) {
     auto browser = Client();
     Visit visit = Open(*browser);
-    auto name = SignUp(*browser, visit, "ALICE", "other@example.com", "long-password", "long-password");
+    auto name =
+        SignUp(*browser, visit, "ALICE", "other@example.com", "long-password", "long-password");
     EXPECT_EQ(name.status, 409);
     EXPECT_NE(name.body.find("user name is already taken"), std::string::npos);
-    auto address = SignUp(*browser, visit, "alice2", "Alice@Example.com", "long-password", "long-password");
+    auto address =
+        SignUp(*browser, visit, "alice2", "Alice@Example.com", "long-password", "long-password");
     EXPECT_EQ(address.status, 409);
     EXPECT_NE(address.body.find("e-mail address already has an account"), std::string::npos);
     EXPECT_FALSE(Exists("alice2"));
@@ -148,13 +158,14 @@ TEST_P(WebTest, aFormFromAnotherSiteOrWithoutItsTokenMakesNoAccount) {
     Visit otherToken{visit.sCookie, std::string(44, 'A')};
     Visit noToken{visit.sCookie, ""};
     for (const Visit& forged : {noCookie, otherToken, noToken}) {
-        auto reply = SignUp(*browser, forged, "mallory", "mallory@example.com", "long-password", "long-password");
+        auto reply = SignUp(*browser, forged, "mallory", "mallory@example.com", "long-password",
+                            "long-password");
         EXPECT_EQ(reply.status, 403);
         EXPECT_NE(reply.body.find("another site"), std::string::npos);
     }
-    for (const httplib::Headers& headers :
-         {httplib::Headers{{"Origin", "https://evil.example"}}, httplib::Headers{{"Origin", "null"}},
-          httplib::Headers{{"Sec-Fetch-Site", "cross-site"}}}) {
+    for (const httplib::Headers& headers : {httplib::Headers{{"Origin", "https://evil.example"}},
+                                            httplib::Headers{{"Origin", "null"}},
+                                            httplib::Headers{{"Sec-Fetch-Site", "cross-site"}}}) {
         EXPECT_EQ(SignUp(*browser, visit, "mallory", "mallory@example.com", "long-password",
                          "long-password", headers)
                       .status,
@@ -162,9 +173,10 @@ TEST_P(WebTest, aFormFromAnotherSiteOrWithoutItsTokenMakesNoAccount) {
     }
     EXPECT_FALSE(Exists("mallory"));
     // The same form from this site's own page goes through.
-    auto own = SignUp(*browser, visit, "mallory", "mallory@example.com", "long-password", "long-password",
-                      {{"Origin", "https://localhost:" + std::to_string(m_server.Port())},
-                       {"Sec-Fetch-Site", "same-origin"}});
+    auto own =
+        SignUp(*browser, visit, "mallory", "mallory@example.com", "long-password", "long-password",
+               {{"Origin", "https://localhost:" + std::to_string(m_server.Port())},
+                {"Sec-Fetch-Site", "same-origin"}});
     EXPECT_EQ(own.status, 200) << own.body;
 }
 
@@ -176,14 +188,20 @@ protected:
 TEST_P(SignUpLimitTest, oneAddressMakesOnlySoManyAccountsPerWindow) {
     auto browser = Client();
     Visit visit = Open(*browser);
-    EXPECT_EQ(SignUp(*browser, visit, "u1", "u1@example.com", "long-password", "long-password").status, 200);
-    EXPECT_EQ(SignUp(*browser, visit, "u2", "u2@example.com", "long-password", "long-password").status, 200);
+    EXPECT_EQ(
+        SignUp(*browser, visit, "u1", "u1@example.com", "long-password", "long-password").status,
+        200);
+    EXPECT_EQ(
+        SignUp(*browser, visit, "u2", "u2@example.com", "long-password", "long-password").status,
+        200);
     auto third = SignUp(*browser, visit, "u3", "u3@example.com", "long-password", "long-password");
     EXPECT_EQ(third.status, 429);
     EXPECT_NE(third.body.find("Too many accounts"), std::string::npos);
     EXPECT_FALSE(Exists("u3"));
     m_clock.Advance(3601);
-    EXPECT_EQ(SignUp(*browser, visit, "u3", "u3@example.com", "long-password", "long-password").status, 200);
+    EXPECT_EQ(
+        SignUp(*browser, visit, "u3", "u3@example.com", "long-password", "long-password").status,
+        200);
 }
 
 class ClosedRegistrationTest : public WebTest {
@@ -200,15 +218,21 @@ TEST_P(ClosedRegistrationTest, theSiteSaysWhoMakesAccounts) {
     EXPECT_EQ(page.status, 200);
     EXPECT_NE(page.body.find("makes no accounts on the web"), std::string::npos);
     EXPECT_NE(page.body.find("ops@example.com"), std::string::npos);
-    EXPECT_EQ(browser->Post("/register", "username=x&email=x%40example.com&password=long-password&password_again=long-password",
-                            "application/x-www-form-urlencoded").status,
+    EXPECT_EQ(browser
+                  ->Post("/register",
+                         "username=x&email=x%40example.com&password=long-password&password_again="
+                         "long-password",
+                         "application/x-www-form-urlencoded")
+                  .status,
               403);
     EXPECT_FALSE(Exists("x"));
 }
 
 class ForgotPasswordTest : public WebTest {
 protected:
-    void Configure(test::TestServer& server) override { server.http.sAdminContact = "Ops <ops@example.com>"; }
+    void Configure(test::TestServer& server) override {
+        server.http.sAdminContact = "Ops <ops@example.com>";
+    }
 };
 
 TEST_P(ForgotPasswordTest, thePageSaysHowTheAdministratorResetsAPassword) {
@@ -295,8 +319,9 @@ TEST_P(PublicUrlTest, linksUseTheConfiguredAddress) {
     EXPECT_EQ(UpdateUrl("0.9.0"), "https://tasks.example.com/releases/wexo-0.10.1.exe");
 }
 
-#define WEXO_BACKENDS(Suite) \
-    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::ValuesIn(test::StorageBackends()), BackendName)
+#define WEXO_BACKENDS(Suite)                                                                \
+    INSTANTIATE_TEST_SUITE_P(Backends, Suite, ::testing::ValuesIn(test::StorageBackends()), \
+                             BackendName)
 WEXO_BACKENDS(WebTest);
 WEXO_BACKENDS(SignUpLimitTest);
 WEXO_BACKENDS(ClosedRegistrationTest);

@@ -52,7 +52,8 @@ int main(int argc, char** argv) {
     ssl::context context{ssl::context::tls_server};
     context.use_certificate_chain_file(argv[1]);
     context.use_private_key_file(argv[2], ssl::context::pem);
-    tcp::acceptor acceptor{io, {net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::atoi(argv[3]))}};
+    tcp::acceptor acceptor{
+        io, {net::ip::make_address("127.0.0.1"), static_cast<unsigned short>(std::atoi(argv[3]))}};
     for (;;) {
         tcp::socket socket{io};
         acceptor.accept(socket);

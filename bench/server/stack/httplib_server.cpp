@@ -14,7 +14,11 @@ int main(int argc, char** argv) {
     server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(100000);
     server.set_keep_alive_timeout(5);
-    server.Get("/small", [](const httplib::Request&, httplib::Response& r) { r.set_content(kSmall, "application/json"); });
-    server.Get("/big", [](const httplib::Request&, httplib::Response& r) { r.set_content(kBig, "application/json"); });
+    server.Get("/small", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content(kSmall, "application/json");
+    });
+    server.Get("/big", [](const httplib::Request&, httplib::Response& r) {
+        r.set_content(kBig, "application/json");
+    });
     server.listen("127.0.0.1", std::atoi(argv[3]));
 }

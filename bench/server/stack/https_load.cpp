@@ -32,8 +32,9 @@ int main(int argc, char** argv) {
         });
     }
     for (auto& c : clients) c.join();
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s threads=%d: %.0f requests/s, %.3f ms per request, %d failed\n", path.c_str(), threads,
-                threads * count / seconds, seconds * 1000 / count, failures.load());
+    double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s threads=%d: %.0f requests/s, %.3f ms per request, %d failed\n", path.c_str(),
+                threads, threads * count / seconds, seconds * 1000 / count, failures.load());
     return failures.load() == 0 ? 0 : 1;
 }

@@ -79,12 +79,19 @@ bool HeadlessChromium::Start(const std::string& trustedSpki, std::string* why) {
         *why = "pipe failed";
         return false;
     }
-    std::vector<std::string> args = {
-        Binary(), "--headless", "--no-sandbox", "--disable-gpu", "--disable-background-networking",
-        "--disable-component-update", "--disable-sync", "--no-first-run",
-        "--disable-dev-shm-usage", "--remote-debugging-pipe",
-        "--user-data-dir=" + m_profile.Path(),
-        "--ignore-certificate-errors-spki-list=" + trustedSpki, "about:blank"};
+    std::vector<std::string> args = {Binary(),
+                                     "--headless",
+                                     "--no-sandbox",
+                                     "--disable-gpu",
+                                     "--disable-background-networking",
+                                     "--disable-component-update",
+                                     "--disable-sync",
+                                     "--no-first-run",
+                                     "--disable-dev-shm-usage",
+                                     "--remote-debugging-pipe",
+                                     "--user-data-dir=" + m_profile.Path(),
+                                     "--ignore-certificate-errors-spki-list=" + trustedSpki,
+                                     "about:blank"};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
@@ -142,7 +149,9 @@ bool HeadlessChromium::ReadMessage(Json::Value& message, int timeoutMs) {
             m_buffer.erase(0, end + 1);
             return ParseJson(text, message);
         }
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        deadline - std::chrono::steady_clock::now())
+                        .count();
         if (left <= 0) return false;
         pollfd p{m_fromBrowser, POLLIN, 0};
         if (poll(&p, 1, static_cast<int>(left)) <= 0) return false;

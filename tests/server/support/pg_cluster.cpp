@@ -82,8 +82,9 @@ bool PgCluster::Start(bool durable, std::string* why) {
     ProcessOptions serverOptions = as;
     serverOptions.outputFile = m_dir.Path() + "/server.log";
     std::string startError;
-    std::vector<std::string> argv = {bin + "/postgres", "-D", data, "-k", m_socketDir, "-c",
-                                     "listen_addresses=", "-p", "5432", "-c", "max_connections=300"};
+    std::vector<std::string> argv = {
+        bin + "/postgres",   "-D", data,   "-k", m_socketDir,          "-c",
+        "listen_addresses=", "-p", "5432", "-c", "max_connections=300"};
     if (!durable) argv.insert(argv.end(), {"-c", "fsync=off", "-c", "full_page_writes=off"});
     if (!m_server.Start(argv, serverOptions, &startError)) {
         *why = "postgres did not start: " + startError;

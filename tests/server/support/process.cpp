@@ -25,7 +25,9 @@ ChildProcess::~ChildProcess() {
     if (m_outputFd >= 0) close(m_outputFd);
 }
 
-ChildProcess::ChildProcess(ChildProcess&& other) noexcept { *this = std::move(other); }
+ChildProcess::ChildProcess(ChildProcess&& other) noexcept {
+    *this = std::move(other);
+}
 
 ChildProcess& ChildProcess::operator=(ChildProcess&& other) noexcept {
     if (this != &other) {
@@ -73,7 +75,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOpti
     for (char** e = environ; *e; ++e) env.emplace_back(*e);
     for (const std::string& extra : options.environment) {
         std::string name = extra.substr(0, extra.find('='));
-        std::erase_if(env, [&](const std::string& e) { return e.compare(0, name.size() + 1, name + "=") == 0; });
+        std::erase_if(env, [&](const std::string& e) {
+            return e.compare(0, name.size() + 1, name + "=") == 0;
+        });
         env.push_back(extra);
     }
     std::vector<char*> args;
@@ -130,7 +134,8 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOpti
     std::string failure;
     char buffer[512];
     ssize_t n;
-    while ((n = read(errorPipe[0], buffer, sizeof buffer)) > 0) failure.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(errorPipe[0], buffer, sizeof buffer)) > 0)
+        failure.append(buffer, static_cast<std::size_t>(n));
     close(errorPipe[0]);
     if (!failure.empty()) {
         waitpid(pid, nullptr, 0);

@@ -22,7 +22,9 @@ ServerProcess::~ServerProcess() {
     if (m_process.Running()) Kill();
 }
 
-std::string ServerProcess::Binary() { return WEXO_SERVER_BINARY; }
+std::string ServerProcess::Binary() {
+    return WEXO_SERVER_BINARY;
+}
 
 int ServerProcess::Run(const std::vector<std::string>& args, std::string* output,
                        const std::string& input) {
@@ -64,11 +66,24 @@ bool ServerProcess::Start(std::string* why) {
     const std::string portFile = m_dataDir + "/port";
     std::error_code ec;
     std::filesystem::remove(portFile, ec);
-    std::vector<std::string> argv = {Binary(), "serve", "--data-dir", m_dataDir, "--cert",
-                                     m_certificates.sCertFile, "--key", m_certificates.sKeyFile,
-                                     "--listen", "127.0.0.1:0", "--port-file", portFile,
-                                     "--password-hash-ops", "1", "--password-hash-memory-kib", "8",
-                                     "--keep-alive-seconds", "1"};
+    std::vector<std::string> argv = {Binary(),
+                                     "serve",
+                                     "--data-dir",
+                                     m_dataDir,
+                                     "--cert",
+                                     m_certificates.sCertFile,
+                                     "--key",
+                                     m_certificates.sKeyFile,
+                                     "--listen",
+                                     "127.0.0.1:0",
+                                     "--port-file",
+                                     portFile,
+                                     "--password-hash-ops",
+                                     "1",
+                                     "--password-hash-memory-kib",
+                                     "8",
+                                     "--keep-alive-seconds",
+                                     "1"};
     argv.insert(argv.end(), vOptions.begin(), vOptions.end());
     ProcessOptions options;
     options.outputFile = LogFile();
@@ -107,6 +122,8 @@ void ServerProcess::Kill() {
     m_process.Wait();
 }
 
-std::string ServerProcess::LogText() const { return ReadFile(LogFile()); }
+std::string ServerProcess::LogText() const {
+    return ReadFile(LogFile());
+}
 
 }  // namespace wexo::test

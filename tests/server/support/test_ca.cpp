@@ -32,8 +32,8 @@ bool MakeTestCertificates(const std::string& dir, TestCertificates& out, std::st
     const std::vector<std::vector<std::string>> steps = {
         {openssl, "req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
          "-keyout", caKey, "-out", out.sCaFile, "-days", "3", "-subj", "/CN=Wexo test CA"},
-        {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
-         out.sKeyFile, "-out", request, "-subj", "/CN=localhost"},
+        {openssl, "req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes",
+         "-keyout", out.sKeyFile, "-out", request, "-subj", "/CN=localhost"},
         {openssl, "x509", "-req", "-in", request, "-CA", out.sCaFile, "-CAkey", caKey,
          "-CAcreateserial", "-out", out.sCertFile, "-days", "3", "-extfile", extensions},
     };

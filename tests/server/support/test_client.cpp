@@ -37,7 +37,9 @@ void TestClient::SetCredentials(const std::string& login, const std::string& pas
     m_client->set_basic_auth(login.c_str(), password.c_str());
 }
 
-void TestClient::ClearCredentials() { m_client->set_basic_auth("", ""); }
+void TestClient::ClearCredentials() {
+    m_client->set_basic_auth("", "");
+}
 
 std::string TestClient::Reply::Header(const std::string& name) const {
     auto it = headers.find(name);
@@ -49,7 +51,8 @@ TestClient::Reply TestClient::Get(const std::string& path, const httplib::Header
 }
 
 TestClient::Reply TestClient::Post(const std::string& path, const std::string& body,
-                                   const std::string& contentType, const httplib::Headers& headers) {
+                                   const std::string& contentType,
+                                   const httplib::Headers& headers) {
     return ToReply(m_client->Post(path.c_str(), headers, body, contentType.c_str()));
 }
 

@@ -11,7 +11,9 @@ TestServer::TestServer() {
     sReleasesDir = m_dir.File("releases");
 }
 
-TestServer::~TestServer() { Stop(); }
+TestServer::~TestServer() {
+    Stop();
+}
 
 namespace {
 

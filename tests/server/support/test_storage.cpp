@@ -5,10 +5,12 @@
 
 namespace wexo::test {
 
-std::vector<std::string> StorageBackends() { return {"sqlite", "postgresql"}; }
+std::vector<std::string> StorageBackends() {
+    return {"sqlite", "postgresql"};
+}
 
-bool MakeStorageLocation(const std::string& backend, const TempDir& dir,
-                         StorageLocation& location, std::string* skip) {
+bool MakeStorageLocation(const std::string& backend, const TempDir& dir, StorageLocation& location,
+                         std::string* skip) {
     location.sBackend = backend;
     if (backend == "sqlite") {
         location.sSqlitePath = dir.File("wexo-server.db");

@@ -15,7 +15,7 @@ namespace wexo::server {
 
 struct HttpOptions {
     std::string sHost = "127.0.0.1";
-    int nPort = 8443;  // 0: any free port (see Listen)
+    int nPort = 8443;       // 0: any free port (see Listen)
     std::string sCertFile;  // PEM, the server's certificate first, then its chain
     std::string sKeyFile;   // PEM private key
     // Each open connection holds a worker while it is kept alive, so the

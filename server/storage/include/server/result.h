@@ -7,12 +7,12 @@
 namespace wexo::server {
 
 enum class ErrorCode {
-    kInvalid,         // the input breaks a rule; the message says which
-    kNotFound,        // no such account or record
-    kConflict,        // a unique name is taken
-    kUnauthorized,    // wrong account or password
-    kTooManyAttempts, // login or sign-up limit reached for now
-    kStorage,         // the database failed
+    kInvalid,          // the input breaks a rule; the message says which
+    kNotFound,         // no such account or record
+    kConflict,         // a unique name is taken
+    kUnauthorized,     // wrong account or password
+    kTooManyAttempts,  // login or sign-up limit reached for now
+    kStorage,          // the database failed
 };
 
 struct Error {
@@ -20,7 +20,9 @@ struct Error {
     std::string message;
 };
 
-inline Error MakeError(ErrorCode code, std::string message) { return Error{code, std::move(message)}; }
+inline Error MakeError(ErrorCode code, std::string message) {
+    return Error{code, std::move(message)};
+}
 
 // A value or the reason there is none; errors cross layers this way, never
 // as exceptions.

@@ -14,7 +14,6 @@ Result<std::unique_ptr<Storage>> OpenSqliteStorage(const std::string& path, int 
 
 // A libpq connection string ("host=... dbname=..." or a postgresql:// URI).
 // Connections are opened on demand, at most `connections` at a time.
-Result<std::unique_ptr<Storage>> OpenPostgresStorage(const std::string& conninfo,
-                                                     int connections);
+Result<std::unique_ptr<Storage>> OpenPostgresStorage(const std::string& conninfo, int connections);
 
 }  // namespace wexo::server

@@ -35,7 +35,8 @@ public:
     static std::string Binary();
 
 private:
-    Json::Value Call(const std::string& method, const Json::Value& params, bool inTab, std::string* why);
+    Json::Value Call(const std::string& method, const Json::Value& params, bool inTab,
+                     std::string* why);
     bool WaitForEvent(const std::string& method, std::string* why);
     bool ReadMessage(Json::Value& message, int timeoutMs);
 

@@ -22,8 +22,8 @@ struct StorageLocation {
 
 // False, with the reason in *skip, when that backend cannot run here
 // (PostgreSQL that cannot be started).
-bool MakeStorageLocation(const std::string& backend, const TempDir& dir,
-                         StorageLocation& location, std::string* skip);
+bool MakeStorageLocation(const std::string& backend, const TempDir& dir, StorageLocation& location,
+                         std::string* skip);
 
 // Opens it, with its schema created; null when that fails.
 std::unique_ptr<server::Storage> OpenStorage(const StorageLocation& location, int connections = 8);
