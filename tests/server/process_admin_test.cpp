@@ -199,6 +199,35 @@ TEST_P(AdminTest, badSettingsAreReportedAtStart) {
     EXPECT_NE(output.find("unknown command"), std::string::npos) << output;
 }
 
+TEST_P(AdminTest, injectedFaultsAnswerForTheServerWhenAsked) {
+    std::string why;
+    ASSERT_TRUE(m_server->AddUser("alice", "alice@example.com", "alice-password", &why)) << why;
+    const std::string faults = m_dir.File("faults");
+    test::WriteFile(faults,
+                    "# for the client's tests\n"
+                    "GET /v1/sync_many status 500 times=1\n"
+                    "GET /v1/settings garbage\n"
+                    "POST /v1/tasks cut times=1\n");
+    m_server->vOptions.insert(m_server->vOptions.end(), {"--faults", faults});
+    ASSERT_TRUE(m_server->Start(&why)) << why;
+    auto alice = Client(*m_server, "alice", "alice-password");
+
+    EXPECT_EQ(alice->Get("/v1/sync_many").status, 500);
+    EXPECT_EQ(alice->Get("/v1/sync_many").status, 200);
+    auto garbage = alice->Get("/v1/settings");
+    EXPECT_EQ(garbage.status, 200);
+    Json::Value ignored;
+    EXPECT_FALSE(ParseJson(garbage.body, ignored));
+    auto cut = alice->Post("/v1/tasks", TaskBody("t1", "Cut off"));
+    EXPECT_EQ(cut.status, -1) << cut.body;
+    EXPECT_EQ(alice->Post("/v1/tasks", TaskBody("t1", "Sent again")).status, 200);
+
+    // A changed file counts from the next request on.
+    test::WriteFile(faults, "GET /v1/sync_many status 503\n");
+    EXPECT_EQ(alice->Get("/v1/sync_many").status, 503);
+    EXPECT_EQ(alice->Get("/v1/settings").status, 200);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::ValuesIn(test::StorageBackends()),
                          ProcessBackendName);
 
