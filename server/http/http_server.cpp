@@ -54,7 +54,7 @@ void NoteRequestAccount(const std::string& name) {
 void SendJson(httplib::Response& res, int status, const std::string& body) {
     res.status = status;
     res.set_header("Cache-Control", "no-store");
-    res.set_content(body, "application/json; charset=utf-8");
+    res.set_content(body, "application/json");
 }
 
 void SendError(httplib::Response& res, int status, std::string_view message) {

@@ -73,7 +73,7 @@ TEST_P(AuthTest, aPasswordMayHoldColonsAndNonAsciiText) {
 TEST_P(AuthTest, settingsAnswerDescribesTheAccount) {
     auto reply = Alice()->Get("/v1/settings");
     ASSERT_EQ(reply.status, 200);
-    EXPECT_EQ(reply.Header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(reply.Header("Content-Type"), "application/json");
     Json::Value settings = Parse(reply.body);
     EXPECT_EQ(settings["username"].asString(), "alice");
     EXPECT_EQ(settings["account"].asString(), "alice@example.com");

@@ -15,7 +15,7 @@ protected:
     Json::Value Pull(test::TestClient& client, const std::string& query = "") {
         auto reply = client.Get("/v1/sync_many" + query);
         EXPECT_EQ(reply.status, 200) << reply.body;
-        EXPECT_EQ(reply.Header("Content-Type"), "application/json; charset=utf-8");
+        EXPECT_EQ(reply.Header("Content-Type"), "application/json");
         Json::Value answer = Parse(reply.body);
         EXPECT_TRUE(answer["server_time"].isString());
         return answer;
@@ -195,6 +195,20 @@ TEST_P(SyncTest, updatedAfterGivesOnlyLaterChangesWhateverTheZoneOfItsText) {
     EXPECT_EQ(Tasks(Pull(*alice, "?updated_after=2023-11-14+22%3A13%3A19+%2B0000")).size(), 2u);
     // No value means everything.
     EXPECT_EQ(Tasks(Pull(*alice, "?updated_after=")).size(), 2u);
+}
+
+TEST_P(SyncTest, aLargeAnswerTravelsCompressedWhenTheClientAsks) {
+    auto alice = Alice();
+    for (int i = 0; i < 50; ++i) Post(*alice, SimpleTask("t" + std::to_string(i), "Task number " + std::to_string(i)));
+    std::string plain = alice->Get("/v1/sync_many").body;
+    alice->Raw().set_decompress(false);
+    auto packed = alice->Get("/v1/sync_many", {{"Accept-Encoding", "gzip"}});
+    ASSERT_EQ(packed.status, 200);
+    EXPECT_EQ(packed.Header("Content-Encoding"), "gzip");
+    EXPECT_LT(packed.body.size(), plain.size() / 4);
+    auto identity = alice->Get("/v1/sync_many", {{"Accept-Encoding", "identity"}});
+    EXPECT_EQ(identity.Header("Content-Encoding"), "");
+    EXPECT_EQ(identity.body.size(), plain.size());
 }
 
 TEST_P(SyncTest, aMarkThatIsNoTimeIsRefused) {
