@@ -1,0 +1,13 @@
+#pragma once
+
+#include "server/config.h"
+
+namespace wexo::server {
+
+// Each returns the process's exit code and reports on stderr.
+int RunInit(const ServerConfig& config, const CommandLine& command);
+int RunAddUser(const ServerConfig& config, const CommandLine& command);
+int RunPasswd(const ServerConfig& config, const CommandLine& command);
+int RunServe(const ServerConfig& config);
+
+}  // namespace wexo::server

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "server/storage.h"
+
+namespace wexo::server {
+
+// {"server_time": ..., "resources": {"projects": {"entries": [...]}, ...}}
+// written entry by entry, so a large answer never exists twice in memory.
+std::string WriteSyncAnswer(const ChangeSet& changes);
+
+std::string WriteSettingsAnswer(const UserInfo& info);
+
+// {"update_url": url}; the empty text when there is nothing newer.
+std::string WriteUpdateAnswer(const std::string& url);
+
+// {"error": message}
+std::string WriteErrorAnswer(std::string_view message);
+
+}  // namespace wexo::server

@@ -1,0 +1,94 @@
+#include "server/sync_service.h"
+
+#include <set>
+
+#include "base/clock.h"
+
+namespace wexo::server {
+
+namespace {
+
+Result<void> CheckName(const std::string& name, const char* what) {
+    if (name.empty()) return MakeError(ErrorCode::kInvalid, std::string(what) + " has no name");
+    if (name.size() > kMaxKeyLength)
+        return MakeError(ErrorCode::kInvalid, std::string(what) + " name is too long");
+    return {};
+}
+
+}  // namespace
+
+Result<void> SyncService::PostProject(const Account& account, const ProjectRecord& project) {
+    if (auto r = CheckName(project.sName, "the project"); !r) return r;
+    auto write = m_storage.BeginWrite(account.nId, Now());
+    if (!write) return write.error();
+    if (auto r = write.value()->PutProject(project); !r) return r;
+    return write.value()->Commit();
+}
+
+Result<void> SyncService::PostContext(const Account& account, const ContextRecord& context) {
+    if (auto r = CheckName(context.sName, "the context"); !r) return r;
+    auto write = m_storage.BeginWrite(account.nId, Now());
+    if (!write) return write.error();
+    if (auto r = write.value()->PutContext(context); !r) return r;
+    return write.value()->Commit();
+}
+
+Result<void> SyncService::PostTask(const Account& account, const StoredTask& task) {
+    const TaskRecord& t = task.record;
+    if (t.sId.empty()) return MakeError(ErrorCode::kInvalid, "the task has no id");
+    if (t.sId.size() > kMaxKeyLength || t.sRepeatNo.size() > kMaxKeyLength)
+        return MakeError(ErrorCode::kInvalid, "the task's id is too long");
+    for (const std::string* name : {&t.sProject, &t.sContext}) {
+        if (name->size() > kMaxKeyLength)
+            return MakeError(ErrorCode::kInvalid, "a project or context name is too long");
+    }
+    for (const std::string& tag : t.vTags) {
+        if (auto r = CheckName(tag, "a tag"); !r) return r;
+    }
+
+    auto write = m_storage.BeginWrite(account.nId, Now());
+    if (!write) return write.error();
+    AccountWrite& w = *write.value();
+    if (auto r = w.PutTask(task); !r) return r;
+    // A deleted task no longer uses its names; it must not bring back a
+    // project or tag that was deleted meanwhile.
+    if (t.tDeleted == 0) {
+        if (!t.sProject.empty()) {
+            if (auto r = w.EnsureProject(t.sProject); !r) return r;
+        }
+        if (!t.sContext.empty()) {
+            if (auto r = w.EnsureContext(t.sContext); !r) return r;
+        }
+        for (const std::string& tag : std::set<std::string>(t.vTags.begin(), t.vTags.end())) {
+            if (auto r = w.EnsureTag(tag); !r) return r;
+        }
+        std::set<std::string> contacts;
+        for (const AssignItem& item : task.vAssignItems) {
+            if (!item.sContact.empty() && item.sContact.size() <= kMaxKeyLength)
+                contacts.insert(item.sContact);
+        }
+        for (const std::string& email : contacts) {
+            if (auto r = w.EnsureContact(email); !r) return r;
+        }
+    }
+    return w.Commit();
+}
+
+Result<ChangeSet> SyncService::Pull(const Account& account, UnixTime since) {
+    return m_storage.ReadChanges(account.nId, since < 0 ? 0 : since, Now());
+}
+
+UserInfo SyncService::Settings(const Account& account) const {
+    UserInfo info;
+    info.sId = std::to_string(account.nId);
+    info.sAccount = account.sEmail;
+    info.sUsername = account.sUsername;
+    info.sNickname = account.sUsername;
+    info.nGender = 0;
+    info.sLanguage = account.sLanguage;
+    info.sUserTimezone = account.sUserTimezone;
+    info.sWeekStart = account.sWeekStart;
+    return info;
+}
+
+}  // namespace wexo::server
