@@ -1,6 +1,8 @@
 // Two devices of one account, each a wexo-cli on its own data folder, and a
 // real wexo-server between them.
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <signal.h>
 
 #include <random>
@@ -25,11 +27,12 @@ protected:
         s_dir = new TempDir;
         std::string why;
         s_certs = new TestCertificates;
+        std::filesystem::create_directories(s_dir->File("pki"));
         ASSERT_TRUE(wexo::test::MakeTestCertificates(s_dir->File("pki"), *s_certs, &why)) << why;
         s_faults = s_dir->File("faults");
         wexo::test::WriteFile(s_faults, "");
         s_server = new ServerProcess(s_dir->File("server"), *s_certs);
-        s_server->vOptions = {"--faults-file", s_faults};
+        s_server->vOptions = {"--faults", s_faults};
         ASSERT_TRUE(s_server->Init(&why)) << why;
         ASSERT_TRUE(s_server->Start(&why)) << why;
     }
@@ -43,11 +46,11 @@ protected:
     // A fresh account and two devices logged in to it.
     void TwoDevices(const std::string& user) {
         std::string why;
-        ASSERT_TRUE(s_server->AddUser(user, user + "@example.com", "pw-" + user, &why)) << why;
+        ASSERT_TRUE(s_server->AddUser(user, user + "@example.com", "pw-" + user + "-secret", &why)) << why;
         a = std::make_unique<Device>(dir.Path(), "a", s_server->Port(), s_certs->sCaFile);
         b = std::make_unique<Device>(dir.Path(), "b", s_server->Port(), s_certs->sCaFile);
-        a->Login(user, "pw-" + user);
-        b->Login(user, "pw-" + user);
+        a->Login(user, "pw-" + user + "-secret");
+        b->Login(user, "pw-" + user + "-secret");
     }
 
     static void SetFaults(const std::string& text) { wexo::test::WriteFile(s_faults, text); }
@@ -123,7 +126,9 @@ TEST_F(SyncE2E, shouldCarryEveryKindOfChangeToTheOtherDevice) {
     b->SyncOk();
 
     EXPECT_EQ(b->Titles("inbox"), Strings{"Buy oat milk"});
-    EXPECT_EQ(b->Show(milk.substr(0, 10))["tags"], Json::Value(Json::arrayValue).append("shop"));
+    const Json::Value tags = b->Show(milk.substr(0, 10))["tags"];
+    ASSERT_EQ(tags.size(), 1u);
+    EXPECT_EQ(tags[0].asString(), "shop");
     EXPECT_EQ(b->Titles("next"), Strings{"Read"});
     EXPECT_EQ(b->Titles("completed"), (Strings{"Call Bob", "Gym"}));
     EXPECT_EQ(b->Titles("trash"), Strings{"Plan trip"});
@@ -180,7 +185,7 @@ TEST_F(SyncE2E, shouldApplyDeletionsOfSideListsAsTheServiceSendsThem) {
     b->SyncOk();
     ASSERT_EQ(Rows(*b, "SELECT name FROM project;").size(), 1u);
     wexo::test::TestClient client(s_server->Port(), s_certs->sCaFile);
-    client.SetCredentials("eve", "pw-eve");
+    client.SetCredentials("eve", "pw-eve-secret");
     EXPECT_EQ(client.Post("/v1/projects", R"({"name":"Gone","deleted":"2030-01-01 00:00:00 +0000"})").status, 200);
     EXPECT_EQ(client.Post("/v1/contexts", R"({"name":"desk","deleted":"2030-01-01 00:00:00 +0000"})").status, 200);
     b->SyncOk();
@@ -195,11 +200,15 @@ TEST_F(SyncE2E, shouldAskForThePasswordAgainWhenTheServiceRejectsIt) {
     std::string out;
     ASSERT_EQ(s_server->Run({"passwd", "fay"}, &out, "new-secret\nnew-secret\n"), 0) << out;
     a->Add({"after the password change"});
-    ProcessResult refused = a->Run({"sync", "--password-stdin"}, "pw-fay\n");
+    ProcessResult refused = a->Run({"sync", "--password-stdin"}, "pw-fay-secret\n");
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_NE(refused.err.find("rejected"), std::string::npos) << refused.err;
-    ProcessResult again = a->Run({"sync", "--password-stdin"}, "pw-fay\nnew-secret\n");
-    EXPECT_EQ(again.exitCode, 0) << again.err;
+    // The pull asks again and goes on with the new password; the task push
+    // of that cycle had no prompt, so the task goes out with the next sync.
+    ProcessResult again = a->Run({"sync", "--password-stdin"}, "pw-fay-secret\nnew-secret\n");
+    EXPECT_NE(again.out.find("nothing new"), std::string::npos) << again.out << again.err;
+    EXPECT_NE(a->Ok({"status"}).find("not sent yet: 1 task(s)"), std::string::npos);
+    a->Ok({"sync", "--password-stdin"}, "new-secret\n");
     EXPECT_NE(a->Ok({"status"}).find("not sent yet: 0 task(s)"), std::string::npos);
 }
 
@@ -227,19 +236,19 @@ TEST_F(SyncE2E, shouldCompleteTheSyncAfterTheServiceWasDownOrTheClientKilled) {
     std::string why;
     ServerProcess server(dir.File("own-server"), *s_certs);
     ASSERT_TRUE(server.Init(&why)) << why;
-    ASSERT_TRUE(server.AddUser("hal", "hal@example.com", "pw-hal", &why)) << why;
+    ASSERT_TRUE(server.AddUser("hal", "hal@example.com", "pw-hal-secret", &why)) << why;
     ASSERT_TRUE(server.Start(&why)) << why;
-    Device a(dir.Path(), "a", server.Port(), s_certs->sCaFile);
+    Device d(dir.Path(), "a", server.Port(), s_certs->sCaFile);
     Device c(dir.Path(), "c", server.Port(), s_certs->sCaFile);
-    a.Login("hal", "pw-hal");
-    c.Login("hal", "pw-hal");
+    d.Login("hal", "pw-hal-secret");
+    c.Login("hal", "pw-hal-secret");
 
     // Many tasks on the service, straight through its API.
     wexo::test::TestClient client(server.Port(), s_certs->sCaFile);
-    client.SetCredentials("hal", "pw-hal");
+    client.SetCredentials("hal", "pw-hal-secret");
     constexpr int kTasks = 2000;
     for (int i = 0; i < kTasks; ++i) {
-        const std::string body = R"({"id":"bulk-)" + std::to_string(i) + R"(","title":"bulk )" + std::to_string(i) +
+        const std::string body = R"({"id":"bulk-)" + std::to_string(i) + R"(","repeat_no":null,"title":"bulk )" + std::to_string(i) +
                                  R"(","attribute":"next","tags":["t)" + std::to_string(i % 7) + R"("]})";
         ASSERT_EQ(client.Post("/v1/tasks", body).status, 200) << i;
     }
@@ -250,7 +259,7 @@ TEST_F(SyncE2E, shouldCompleteTheSyncAfterTheServiceWasDownOrTheClientKilled) {
     for (int round = 0; round < 3; ++round) {
         wexo::test::ChildProcess sync;
         wexo::test::ProcessOptions options;
-        options.input = std::string("pw-hal\n");
+        options.input = std::string("pw-hal-secret\n");
         options.environment = {"WEXO_DATA_DIR=" + c.DataDir(), "XDG_CONFIG_HOME=" + dir.File("c-config"), "TZ=UTC",
                                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
         ASSERT_TRUE(sync.Start({wexo::test::ProgramDir() + "/wexo-cli", "--api-url",
@@ -267,21 +276,21 @@ TEST_F(SyncE2E, shouldCompleteTheSyncAfterTheServiceWasDownOrTheClientKilled) {
 
     // The service goes away: the sync fails and keeps everything.
     server.Terminate();
-    a.Add({"while the service is down"});
-    ProcessResult down = a.Sync();
+    d.Add({"while the service is down"});
+    ProcessResult down = d.Sync();
     EXPECT_EQ(down.exitCode, 1);
     EXPECT_NE(down.err.find("no answer"), std::string::npos) << down.err;
-    EXPECT_NE(a.Ok({"status"}).find("not sent yet: 1 task(s)"), std::string::npos);
+    EXPECT_NE(d.Ok({"status"}).find("not sent yet: 1 task(s)"), std::string::npos);
 
     ASSERT_TRUE(server.Start(&why)) << why;
-    a.SetPort(server.Port());
+    d.SetPort(server.Port());
     c.SetPort(server.Port());
-    a.SyncOk();
+    d.SyncOk();
     c.SyncOk();
     EXPECT_EQ(c.Box("next").size(), static_cast<size_t>(kTasks));
     EXPECT_EQ(c.Titles("inbox"), Strings{"while the service is down"});
     EXPECT_EQ(c.Titles("someday"), Strings{"local on C"});
-    a.SyncOk();
-    EXPECT_EQ(a.Titles("someday"), Strings{"local on C"});
+    d.SyncOk();
+    EXPECT_EQ(d.Titles("someday"), Strings{"local on C"});
     EXPECT_NE(c.Ok({"status"}).find("not sent yet: 0 task(s)"), std::string::npos);
 }

@@ -1,6 +1,8 @@
 // The sync engine and worker in this process, against a real wexo-server.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <condition_variable>
 #include <mutex>
 
@@ -22,10 +24,11 @@ protected:
         s_dir = new TempDir;
         std::string why;
         s_certs = new wexo::test::TestCertificates;
+        std::filesystem::create_directories(s_dir->File("pki"));
         ASSERT_TRUE(wexo::test::MakeTestCertificates(s_dir->File("pki"), *s_certs, &why)) << why;
         s_server = new ServerProcess(s_dir->File("server"), *s_certs);
         ASSERT_TRUE(s_server->Init(&why)) << why;
-        ASSERT_TRUE(s_server->AddUser("ivy", "ivy@example.com", "pw-ivy", &why)) << why;
+        ASSERT_TRUE(s_server->AddUser("ivy", "ivy@example.com", "pw-ivy-secret", &why)) << why;
         ASSERT_TRUE(s_server->Start(&why)) << why;
     }
     static void TearDownTestSuite() {
@@ -41,7 +44,7 @@ protected:
         EXPECT_EQ(store.CreateSchema(), WX_OK);
         EXPECT_EQ(store.LoadStore(), WX_OK);
         SetSessionAccount("ivy");
-        SetSessionPassword("pw-ivy");
+        SetSessionPassword("pw-ivy-secret");
         wexo::HttpContext context;
         context.account = [] { return GetSessionAccount(); };
         context.password = [] { return g_strPassword; };
