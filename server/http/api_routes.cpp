@@ -1,6 +1,6 @@
 #include <optional>
 
-#include "request_helpers.h"
+#include "requests.h"
 #include "routes.h"
 #include "server/answers.h"
 #include "server/request_bodies.h"

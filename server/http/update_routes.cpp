@@ -1,7 +1,7 @@
 #include <fstream>
 #include <memory>
 
-#include "request_helpers.h"
+#include "requests.h"
 #include "routes.h"
 #include "server/answers.h"
 

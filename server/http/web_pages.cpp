@@ -3,7 +3,7 @@
 #include "base/base64.h"
 #include "base/random.h"
 #include "pages.h"
-#include "request_helpers.h"
+#include "requests.h"
 #include "routes.h"
 
 namespace wexo::server {

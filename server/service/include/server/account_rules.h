@@ -6,7 +6,7 @@ namespace wexo::server {
 
 // The account names the login dialog accepts: a user name of letters,
 // digits and "_", or an e-mail address (case ignored). The service also
-// bounds their length so a user name fits where clients keep it.
+// bounds their lengths, and a password's.
 inline constexpr std::size_t kMaxUserNameLength = 32;
 inline constexpr std::size_t kMaxEmailLength = 254;
 inline constexpr std::size_t kMinPasswordLength = 8;

@@ -1,4 +1,4 @@
-#include "request_helpers.h"
+#include "requests.h"
 
 #include <algorithm>
 
