@@ -23,6 +23,8 @@ public:
     // Opens the session's data layer; on failure prints why and returns the
     // exit code (kExitOk when the store is ready).
     int Open();
+    // A command that only adds a task does not need the stored ones in memory.
+    void SkipLoading() { m_options.bLoadStore = false; }
     Session& GetSession() { return *m_session; }
     TaskStore& Store() { return m_session->Store(); }
 

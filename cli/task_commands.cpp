@@ -98,6 +98,7 @@ int Add(CliContext& context, const Args& args) {
     if (box == Box::Inbox && t.tStartAt) return Usage("an Inbox task has no start; choose another --box");
     t.sAttribute = AttributeOf(box);
 
+    context.SkipLoading();
     if (int rc = context.Open()) return rc;
     TaskStore& store = context.Store();
     if (WxResult r = store.AddTask(t, true)) {

@@ -40,7 +40,8 @@ WxResult Session::StartDataLayer() {
     m_store = std::make_unique<TaskStore>(m_sDataDir);
     g_pStore = m_store.get();
     const WxResult code = m_store->OpenDatabase();
-    if (m_store->CreateSchema() != WX_OK || m_store->LoadStore() != WX_OK) return WX_E_STORE_START;
+    if (m_store->CreateSchema() != WX_OK) return WX_E_STORE_START;
+    if (m_options.bLoadStore && m_store->LoadStore() != WX_OK) return WX_E_STORE_START;
 
     SyncEnvironment environment;
     environment.store = m_store.get();

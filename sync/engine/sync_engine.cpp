@@ -140,7 +140,7 @@ WxResult SyncEngine::PullRemoteChanges(int& received) {
         g_nLastNetError = WX_E_BAD_JSON;
         return WX_E_BAD_JSON;
     }
-    body.clear();
+    std::string().swap(body);  // the parsed answer is all the merge needs
 
     std::lock_guard lock(g_csStore);
     StoreTransaction transaction(store);

@@ -135,12 +135,16 @@ TEST_F(SyncE2E, shouldCarryEveryKindOfChangeToTheOtherDevice) {
     EXPECT_FALSE(b->Show(old.substr(0, 10))["deleted"].isNull());
     EXPECT_TRUE(b->Box("today").empty());  // the occurrence is stored and done
 
-    // B archives the completed call and re-opens nothing else; A sees it gone.
+    // B archives the completed call, takes the trip out of the Trash and
+    // re-opens today's Gym.
     b->Ok({"archive", call.substr(0, 10)});
     b->Ok({"untrash", trip.substr(0, 10)});
+    b->Ok({"undone", occurrence.substr(0, 10) + occurrence.substr(occurrence.find(':'))});
     b->SyncOk();
     a->SyncOk();
-    EXPECT_EQ(a->Titles("completed"), Strings{"Gym"});
+    EXPECT_TRUE(a->Titles("completed").empty());
+    EXPECT_EQ(a->Titles("today"), Strings{"Gym"});
+    EXPECT_FALSE(a->Box("today").begin()->second["generated"].asBool());  // the stored occurrence
     EXPECT_FALSE(a->Show(call.substr(0, 10))["archived"].isNull());
     EXPECT_EQ(a->Titles("scheduled"), (Strings{"Gym", "Plan trip"}));
     EXPECT_NE(a->Ok({"status"}).find("not sent yet: 0 task(s)"), std::string::npos);

@@ -21,6 +21,9 @@ struct SessionOptions {
     std::function<bool()> relogin;        // the re-login prompt; may be empty
     std::function<bool(const std::string& proxy, int attempt, ProxyCredentials&)> proxyCredentials;
     SyncReport* report = nullptr;
+    // Load every record into memory at the start (everything but a quick add
+    // needs the collections).
+    bool bLoadStore = true;
 };
 
 // One session of the program: the data folder held, the store opened and
