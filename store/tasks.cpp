@@ -238,24 +238,14 @@ WxResult TaskStore::AddTask(TaskRecord& task, bool local) {
         record.sStatusLog.clear();
     }
 
-    StoreTransaction transaction(*this);
-    WxResult status = transaction.Status();
-    if (status == WX_OK) {
-        const TaskRecord& t = record;
-        status = ExecSql(kInsertTask,
-                         {t.sId, t.sTitle, t.sNotes, t.tStartAt, t.tEndAt, std::int64_t{t.bAllDay ? 1 : 0},
-                          t.sContext, t.sProject, std::int64_t{t.nPriority}, t.sAttribute, t.tCompleted,
-                          t.tTrashed, t.tArchived, t.tDeleted, t.tCreated, t.tUpdated, t.sForwordedBy,
-                          t.sRepeatNo, t.tHidden, t.sStatusLog, t.sAssignmentAutocomplete,
-                          t.sAssignmentAttribute, std::int64_t{t.nCycle}, t.sMode, t.tEndsOn, t.sMonth, t.sDay,
-                          t.sWeek, t.sDate});
-    }
-    if (status == WX_OK) status = WriteTaskLinks(record);
-    if (status == WX_OK) status = transaction.Commit();
+    const TaskRecord& t = record;
+    WxResult status = WriteTaskAndLinks(
+        record, kInsertTask,
+        {t.sId, t.sTitle, t.sNotes, t.tStartAt, t.tEndAt, std::int64_t{t.bAllDay ? 1 : 0}, t.sContext, t.sProject,
+         std::int64_t{t.nPriority}, t.sAttribute, t.tCompleted, t.tTrashed, t.tArchived, t.tDeleted, t.tCreated,
+         t.tUpdated, t.sForwordedBy, t.sRepeatNo, t.tHidden, t.sStatusLog, t.sAssignmentAutocomplete,
+         t.sAssignmentAttribute, std::int64_t{t.nCycle}, t.sMode, t.tEndsOn, t.sMonth, t.sDay, t.sWeek, t.sDate});
     if (status != WX_OK) return status;
-
-    SyncAssignList(record);
-    SyncReminderList(record);
     task = record;
     PlaceTask(std::make_unique<TaskRecord>(std::move(record)), kFileByState);
     return WX_OK;
@@ -270,27 +260,33 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     if (local) record.sStatusLog = kMarkModify;
     else record.sStatusLog.clear();
 
+    const TaskRecord& t = record;
+    WxResult status = WriteTaskAndLinks(
+        record, kUpdateTask,
+        {t.sTitle, t.sNotes, t.tStartAt, t.tEndAt, std::int64_t{t.bAllDay ? 1 : 0}, t.sContext, t.sProject,
+         std::int64_t{t.nPriority}, t.sAttribute, t.tCompleted, t.tTrashed, t.tArchived, t.tDeleted, t.tCreated,
+         t.tUpdated, t.sForwordedBy, t.sRepeatNo, t.tHidden, t.sStatusLog, t.sAssignmentAutocomplete,
+         t.sAssignmentAttribute, std::int64_t{t.nCycle}, t.sMode, t.tEndsOn, t.sMonth, t.sDay, t.sWeek, t.sDate,
+         t.sId, t.sRepeatNo});
+    if (status != WX_OK) return status;
+    *stored = record;
+    task = record;
+    return WX_OK;
+}
+
+// The row and its links in one transaction; the link lists in memory follow
+// only after the commit.
+WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
+                                      std::initializer_list<SqlValue> row) {
     StoreTransaction transaction(*this);
     WxResult status = transaction.Status();
-    if (status == WX_OK) {
-        const TaskRecord& t = record;
-        status = ExecSql(kUpdateTask,
-                         {t.sTitle, t.sNotes, t.tStartAt, t.tEndAt, std::int64_t{t.bAllDay ? 1 : 0}, t.sContext,
-                          t.sProject, std::int64_t{t.nPriority}, t.sAttribute, t.tCompleted, t.tTrashed,
-                          t.tArchived, t.tDeleted, t.tCreated, t.tUpdated, t.sForwordedBy, t.sRepeatNo,
-                          t.tHidden, t.sStatusLog, t.sAssignmentAutocomplete, t.sAssignmentAttribute,
-                          std::int64_t{t.nCycle}, t.sMode, t.tEndsOn, t.sMonth, t.sDay, t.sWeek, t.sDate,
-                          t.sId, t.sRepeatNo});
-    }
+    if (status == WX_OK) status = ExecSql(sql, row);
     if (status == WX_OK) status = WriteTaskLinks(record);
     if (status == WX_OK) status = transaction.Commit();
     if (status != WX_OK) return status;
-
     // Copy before the old link records go: the caller's record may point at them.
     SyncAssignList(record);
     SyncReminderList(record);
-    *stored = record;
-    task = record;
     return WX_OK;
 }
 

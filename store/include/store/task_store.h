@@ -185,6 +185,7 @@ private:
     void SyncAssignList(TaskRecord& task);
     void SyncReminderList(TaskRecord& task);
     WxResult ExecInTransaction(std::string_view sql, std::initializer_list<SqlValue> params);
+    WxResult WriteTaskAndLinks(TaskRecord& record, std::string_view sql, std::initializer_list<SqlValue> row);
     WxResult RemoveTask(const std::string& id, const std::string& repeatNo, bool local, bool archive);
 
     template <typename Record>
