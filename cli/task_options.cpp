@@ -18,7 +18,8 @@ std::vector<std::string> SplitList(const std::string& text, char separator) {
     size_t start = 0;
     while (true) {
         size_t at = text.find(separator, start);
-        parts.push_back(text.substr(start, at == std::string::npos ? std::string::npos : at - start));
+        parts.push_back(
+            text.substr(start, at == std::string::npos ? std::string::npos : at - start));
         if (at == std::string::npos) break;
         start = at + 1;
     }
@@ -87,16 +88,18 @@ bool ParseRule(const std::string& text, TaskRecord& t, std::string& error) {
         t.sDate = std::to_string(start.nDay);
         t.sMonth = std::to_string(start.nMonth - 1);
     } else {
-        error = "--repeat takes daily, weekdays, weekly[:DAYS], monthly:DAY, monthly:WEEK:WEEKDAY or yearly "
-                "(with /N for every N)";
+        error =
+            "--repeat takes daily, weekdays, weekly[:DAYS], monthly:DAY, monthly:WEEK:WEEKDAY or "
+            "yearly "
+            "(with /N for every N)";
         return false;
     }
     return true;
 }
 
 // 15m, 2h, 1d before the start (relative), or a date and time (absolute).
-bool ParseReminder(const std::string& text, const char* mode, const TaskRecord& t, ReminderRecord& r,
-                   std::string& error) {
+bool ParseReminder(const std::string& text, const char* mode, const TaskRecord& t,
+                   ReminderRecord& r, std::string& error) {
     r = ReminderRecord{};
     r.sMode = mode;
     const char unit = text.empty() ? '\0' : text.back();
@@ -122,8 +125,8 @@ bool ParseReminder(const std::string& text, const char* mode, const TaskRecord& 
 
 }  // namespace
 
-bool ApplyTaskOptions(TaskRecord& t, const Args& args, std::vector<std::unique_ptr<ReminderRecord>>& reminders,
-                      std::string& error) {
+bool ApplyTaskOptions(TaskRecord& t, const Args& args,
+                      std::vector<std::unique_ptr<ReminderRecord>>& reminders, std::string& error) {
     if (auto title = args.Value("title")) t.sTitle = *title;
     if (auto notes = args.Value("notes")) t.sNotes = *notes;
     if (auto project = args.Value("project")) t.sProject = *project;
@@ -145,12 +148,17 @@ bool ApplyTaskOptions(TaskRecord& t, const Args& args, std::vector<std::unique_p
     const UnixTime oldStart = t.tStartAt;
     bool startTimed = false, deadlineTimed = false;
     if (args.Has("no-start")) t.tStartAt = 0;
-    if (auto start = args.Value("start"); start && !ParseDateInput(*start, t.tStartAt, startTimed, error)) return false;
-    if (args.Has("no-deadline")) t.tEndAt = 0;
-    if (auto deadline = args.Value("deadline"); deadline && !ParseDateInput(*deadline, t.tEndAt, deadlineTimed, error))
+    if (auto start = args.Value("start");
+        start && !ParseDateInput(*start, t.tStartAt, startTimed, error))
         return false;
-    if (args.Has("all-day")) t.bAllDay = 1;
-    else if (args.Has("timed") || startTimed || deadlineTimed) t.bAllDay = 0;
+    if (args.Has("no-deadline")) t.tEndAt = 0;
+    if (auto deadline = args.Value("deadline");
+        deadline && !ParseDateInput(*deadline, t.tEndAt, deadlineTimed, error))
+        return false;
+    if (args.Has("all-day"))
+        t.bAllDay = 1;
+    else if (args.Has("timed") || startTimed || deadlineTimed)
+        t.bAllDay = 0;
     if (t.tStartAt && t.tEndAt && t.tStartAt > t.tEndAt) {
         error = "the start is later than the deadline";
         return false;
@@ -187,7 +195,8 @@ bool ApplyTaskOptions(TaskRecord& t, const Args& args, std::vector<std::unique_p
     for (const char* option : {"remind", "email-remind"}) {
         for (const std::string& text : args.Values(option)) {
             auto reminder = std::make_unique<ReminderRecord>();
-            if (!ParseReminder(text, option[0] == 'r' ? "popup" : "email", t, *reminder, error)) return false;
+            if (!ParseReminder(text, option[0] == 'r' ? "popup" : "email", t, *reminder, error))
+                return false;
             if (!t.sMode.empty() && reminder->sView == "absolute") {
                 error = "a repeating task takes reminders before its start only (15m, 2h, 1d)";
                 return false;

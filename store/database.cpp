@@ -17,11 +17,15 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS tasksync ('id' INTEGER, 'synctime' INTEGER);",
     "CREATE TABLE IF NOT EXISTS [task] ( [id] CHAR(24) NOT NULL, [title] NVARCHAR(200) NOT NULL, "
     "[notes] NVARCHAR(2048), [start_at] INTEGER, [end_at] INTEGER, [all_day] BOOL, [context] "
-    "NVARCHAR(30), [project] NVARCHAR(30), [priority] TINYINT, [attribute] VARCHAR(16), [completed] "
-    "INTEGER, [trashed] INTEGER, [archived] INTEGER, [deleted] INTEGER, [created] INTEGER, [updated] "
+    "NVARCHAR(30), [project] NVARCHAR(30), [priority] TINYINT, [attribute] VARCHAR(16), "
+    "[completed] "
+    "INTEGER, [trashed] INTEGER, [archived] INTEGER, [deleted] INTEGER, [created] INTEGER, "
+    "[updated] "
     "INTEGER, [forworded_by] VARCHAR(60), [repeat_no] CHAR(8), [hidden] INTEGER, [status_log] "
-    "VARCHAR(16), [assignment_autocomplete] VARCHAR(16), [assignment_attribute] VARCHAR(16), [cycle] "
-    "TINYINT, [mode] VARCHAR(16), [ends_on] INTEGER, [month] VARCHAR(60), [day] VARCHAR(30), [week] "
+    "VARCHAR(16), [assignment_autocomplete] VARCHAR(16), [assignment_attribute] VARCHAR(16), "
+    "[cycle] "
+    "TINYINT, [mode] VARCHAR(16), [ends_on] INTEGER, [month] VARCHAR(60), [day] VARCHAR(30), "
+    "[week] "
     "VARCHAR(30), [date] VARCHAR(30))",
     "CREATE TABLE IF NOT EXISTS [assign_item] ( [contact] VARCHAR(255), [taskid] VARCHAR(24), "
     "[repeat_no] CHAR(8), [status] VARCHAR(16))",
@@ -31,7 +35,8 @@ constexpr const char* kSchema[] = {
     "INTEGER, [created] INTEGER, [deleted] INTEGER, [status_log] VARCHAR(16));",
     "CREATE TABLE IF NOT EXISTS [task_tag] ( [tag] VARCHAR(30) NOT NULL, [taskid] VARCHAR(24) NOT "
     "NULL, [repeat_no] CHAR(8) )",
-    "CREATE TABLE IF NOT EXISTS [context] ( [name] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, [created] "
+    "CREATE TABLE IF NOT EXISTS [context] ( [name] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, "
+    "[created] "
     "INTEGER, [deleted] INTEGER, [position] INT NOT NULL DEFAULT 0, [status_log] VARCHAR(16))",
     "CREATE TABLE IF NOT EXISTS [project] ( [name] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, "
     "[completed] INTEGER, [created] INTEGER, [deleted] INTEGER, [position] INT NOT NULL DEFAULT 0, "
@@ -40,19 +45,24 @@ constexpr const char* kSchema[] = {
     "[birthday] VARCHAR(10), [notes] NVARCHAR(255), [name] NVARCHAR(30), [phone] NVARCHAR(30), "
     "[status] VARCHAR(16), [deleted] INTEGER, [created] INTEGER, [updated] INTEGER, [status_log] "
     "VARCHAR(16) )",
-    "CREATE TABLE IF NOT EXISTS [settings] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE, "
+    "CREATE TABLE IF NOT EXISTS [settings] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+    "UNIQUE, "
     "[key] VARCHAR(255) NOT NULL, [value] VARCHAR(255) );",
-    "CREATE TABLE IF NOT EXISTS [agent_exception] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+    "CREATE TABLE IF NOT EXISTS [agent_exception] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT "
+    "NULL "
     "UNIQUE, [userid] VARCHAR(20), [resid] VARCHAR(20), [restype] VARCHAR, [agent] VARCHAR(16), "
     "[agent_sys] VARCHAR(20), [agent_lang] VARCHAR(16), [agent_type] VARCHAR(20), [version] "
     "VARCHAR(20), [exception] VARCHAR(256), [notes] VARCHAR(256) );",
-    "CREATE TABLE IF NOT EXISTS [user_info] ( [id] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, [account] "
-    "VARCHAR(32) NOT NULL UNIQUE, [username] VARCHAR(255) NOT NULL UNIQUE, [gender] INT, [language] "
+    "CREATE TABLE IF NOT EXISTS [user_info] ( [id] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, "
+    "[account] "
+    "VARCHAR(32) NOT NULL UNIQUE, [username] VARCHAR(255) NOT NULL UNIQUE, [gender] INT, "
+    "[language] "
     "VARCHAR(10), [user_timezone] VARCHAR(32), [week_start] VARCHAR(10), [birthday_year] "
     "VARCHAR(10), [birthday_month] VARCHAR(10), [birthday_day] VARCHAR(10) );",
 };
 
-constexpr const char* kUpgradeReminderView = "ALTER TABLE [reminder] ADD COLUMN [view] VARCHAR(20);";
+constexpr const char* kUpgradeReminderView =
+    "ALTER TABLE [reminder] ADD COLUMN [view] VARCHAR(20);";
 
 // Lookups by occurrence key. Plain indexes: older versions ignore them.
 constexpr const char* kIndexes =
@@ -64,7 +74,8 @@ constexpr const char* kIndexes =
 constexpr const char* kWipe =
     "DROP TABLE IF EXISTS tasksync; DROP TABLE IF EXISTS task; DROP TABLE IF EXISTS assign_item; "
     "DROP TABLE IF EXISTS reminder; DROP TABLE IF EXISTS task_tag; DROP TABLE IF EXISTS tag; DROP "
-    "TABLE IF EXISTS context; DROP TABLE IF EXISTS project; DROP TABLE IF EXISTS contact; DROP TABLE "
+    "TABLE IF EXISTS context; DROP TABLE IF EXISTS project; DROP TABLE IF EXISTS contact; DROP "
+    "TABLE "
     "IF EXISTS settings; DROP TABLE IF EXISTS agent_exception; DROP TABLE IF EXISTS user_info;";
 
 void BindAll(CppSQLite3Statement& statement, std::initializer_list<SqlValue> params) {
@@ -72,9 +83,12 @@ void BindAll(CppSQLite3Statement& statement, std::initializer_list<SqlValue> par
         throw CppSQLite3Exception(CppSQLite3Exception::kLayerError, "Wrong number of parameters");
     int index = 1;
     for (const SqlValue& value : params) {
-        if (const auto* n = std::get_if<std::int64_t>(&value)) statement.Bind(index, *n);
-        else if (const auto* s = std::get_if<std::string_view>(&value)) statement.Bind(index, *s);
-        else statement.BindNull(index);
+        if (const auto* n = std::get_if<std::int64_t>(&value))
+            statement.Bind(index, *n);
+        else if (const auto* s = std::get_if<std::string_view>(&value))
+            statement.Bind(index, *s);
+        else
+            statement.BindNull(index);
         ++index;
     }
 }
@@ -120,7 +134,8 @@ std::string QuoteSql(std::string_view text) {
 }
 
 TaskStore::TaskStore(std::string dataDir)
-    : m_sDataDir(std::move(dataDir)), m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())) {}
+    : m_sDataDir(std::move(dataDir)),
+      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())) {}
 
 TaskStore::~TaskStore() {
     FreeCollections();
@@ -128,7 +143,9 @@ TaskStore::~TaskStore() {
     m_db.Close();
 }
 
-void TaskStore::SetLastError(const CppSQLite3Exception& e) { m_sLastError = e.Message(); }
+void TaskStore::SetLastError(const CppSQLite3Exception& e) {
+    m_sLastError = e.Message();
+}
 
 std::string TaskStore::LastError() const {
     std::lock_guard lock(m_csConnection);
@@ -146,7 +163,8 @@ WxResult TaskStore::ExecSql(const std::string& sql) {
     }
 }
 
-WxResult TaskStore::QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn) {
+WxResult TaskStore::QueryEach(const std::string& sql,
+                              const std::function<void(const SProperty&)>& fn) {
     std::lock_guard lock(m_csConnection);
     try {
         CppSQLite3Query query = m_db.RunQuery(sql);
@@ -184,7 +202,8 @@ void TaskStore::FinalizeStatements() {
     m_statements.clear();
 }
 
-WxResult TaskStore::ExecSql(std::string_view sql, std::initializer_list<SqlValue> params, int* changes) {
+WxResult TaskStore::ExecSql(std::string_view sql, std::initializer_list<SqlValue> params,
+                            int* changes) {
     std::lock_guard lock(m_csConnection);
     try {
         CppSQLite3Statement& statement = CachedStatement(sql);
@@ -261,7 +280,9 @@ void TaskStore::RollbackTransaction() {
     --m_nTransactionDepth;
 }
 
-std::string TaskStore::DatabasePath() const { return (fs::path(m_sDataDir) / m_sFileName).string(); }
+std::string TaskStore::DatabasePath() const {
+    return (fs::path(m_sDataDir) / m_sFileName).string();
+}
 
 WxResult TaskStore::OpenDatabaseFile(bool open) {
     WxResult status = WX_OK;
@@ -365,4 +386,3 @@ std::string TaskStore::DecodeStoredText(const std::string& text) const {
     const char* codePage = StoredTextCodePage();
     return codePage ? wexo::LegacyToUtf8(text, codePage) : text;
 }
-

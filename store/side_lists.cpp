@@ -19,8 +19,10 @@ void SortByName(std::vector<Record*>& list, std::string Record::*name) {
 }  // namespace
 
 template <typename Record>
-WxResult TaskStore::LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
-                                 Record (*read)(const SProperty&, const char*), std::string Record::*key) {
+WxResult TaskStore::LoadSideList(const char* sql,
+                                 std::map<std::string, std::unique_ptr<Record>>& map,
+                                 Record (*read)(const SProperty&, const char*),
+                                 std::string Record::*key) {
     const char* codePage = StoredTextCodePage();
     return QueryEach(sql, [&, codePage](const SProperty& row) {
         auto record = std::make_unique<Record>(read(row, codePage));
@@ -52,8 +54,10 @@ WxResult TaskStore::AddProject(std::unique_ptr<ProjectRecord> p) {
     std::lock_guard lock(g_csStore);
     p->sStatusLog.clear();
     WxResult status = ExecSql(
-        "INSERT INTO project (name, completed, created, deleted, position, status_log) VALUES (?,?,?,?,?,?);",
-        {p->sName, p->tCompleted, p->tCreated, p->tDeleted, std::int64_t{p->nPosition}, p->sStatusLog});
+        "INSERT INTO project (name, completed, created, deleted, position, status_log) VALUES "
+        "(?,?,?,?,?,?);",
+        {p->sName, p->tCompleted, p->tCreated, p->tDeleted, std::int64_t{p->nPosition},
+         p->sStatusLog});
     if (status == WX_OK) m_projects[p->sName] = std::move(p);
     return status;
 }
@@ -63,9 +67,11 @@ WxResult TaskStore::UpdateProject(const std::string& oldName, std::unique_ptr<Pr
     if (!FindIn(m_projects, oldName)) return WX_ERROR_NOT_FOUND;
     p->sStatusLog.clear();
     WxResult status = ExecSql(
-        "UPDATE project SET name = ?, completed = ?, created = ?, deleted = ?, position = ?, status_log = ? "
+        "UPDATE project SET name = ?, completed = ?, created = ?, deleted = ?, position = ?, "
+        "status_log = ? "
         "where name = ?",
-        {p->sName, p->tCompleted, p->tCreated, p->tDeleted, std::int64_t{p->nPosition}, p->sStatusLog, oldName});
+        {p->sName, p->tCompleted, p->tCreated, p->tDeleted, std::int64_t{p->nPosition},
+         p->sStatusLog, oldName});
     if (status != WX_OK) return status;
     m_projects.erase(oldName);
     m_projects[p->sName] = std::move(p);
@@ -95,7 +101,8 @@ WxResult TaskStore::UpdateContext(const std::string& oldName, std::unique_ptr<Co
     if (!FindIn(m_contexts, oldName)) return WX_ERROR_NOT_FOUND;
     c->sStatusLog.clear();
     WxResult status = ExecSql(
-        "UPDATE context SET name = ?, created = ?, deleted = ?, position= ?, status_log = ? where name=?;",
+        "UPDATE context SET name = ?, created = ?, deleted = ?, position= ?, status_log = ? where "
+        "name=?;",
         {c->sName, c->tCreated, c->tDeleted, std::int64_t{c->nPosition}, c->sStatusLog, oldName});
     if (status != WX_OK) return status;
     m_contexts.erase(oldName);
@@ -126,7 +133,8 @@ WxResult TaskStore::UpdateTag(const std::string& oldName, std::unique_ptr<TagRec
     if (!FindIn(m_tags, oldName)) return WX_ERROR_NOT_FOUND;
     t->sStatusLog.clear();
     WxResult status = ExecSql(
-        "UPDATE tag SET name = ?, created = ?, deleted = ?, rank = ?, status_log = ? where name =?;",
+        "UPDATE tag SET name = ?, created = ?, deleted = ?, rank = ?, status_log = ? where name "
+        "=?;",
         {t->sName, t->tCreated, t->tDeleted, std::int64_t{t->nRank}, t->sStatusLog, oldName});
     if (status != WX_OK) return status;
     m_tags.erase(oldName);
@@ -146,10 +154,11 @@ WxResult TaskStore::AddContact(std::unique_ptr<ContactRecord> c) {
     std::lock_guard lock(g_csStore);
     c->sStatusLog.clear();
     WxResult status = ExecSql(
-        "INSERT INTO contact( email, birthday, notes, name, phone, status, deleted, created, updated, status_log) "
+        "INSERT INTO contact( email, birthday, notes, name, phone, status, deleted, created, "
+        "updated, status_log) "
         "VALUES(?, ?,?,?,?,?,?,?,?,?);",
-        {c->sEmail, c->sBirthday, c->sNotes, c->sName, c->sPhone, c->sStatus, c->tDeleted, c->tCreated,
-         c->tUpdated, c->sStatusLog});
+        {c->sEmail, c->sBirthday, c->sNotes, c->sName, c->sPhone, c->sStatus, c->tDeleted,
+         c->tCreated, c->tUpdated, c->sStatusLog});
     if (status == WX_OK) m_contacts[c->sEmail] = std::move(c);
     return status;
 }
@@ -159,10 +168,11 @@ WxResult TaskStore::UpdateContact(const std::string& oldEmail, std::unique_ptr<C
     if (!FindIn(m_contacts, oldEmail)) return WX_ERROR_NOT_FOUND;
     c->sStatusLog.clear();
     WxResult status = ExecSql(
-        "UPDATE contact SET email = ?, birthday = ?, notes = ?,name = ?, phone = ?, status = ?, deleted = ?, "
+        "UPDATE contact SET email = ?, birthday = ?, notes = ?,name = ?, phone = ?, status = ?, "
+        "deleted = ?, "
         "created = ?, updated = ?, status_log = ? where email = ?",
-        {c->sEmail, c->sBirthday, c->sNotes, c->sName, c->sPhone, c->sStatus, c->tDeleted, c->tCreated,
-         c->tUpdated, c->sStatusLog, oldEmail});
+        {c->sEmail, c->sBirthday, c->sNotes, c->sName, c->sPhone, c->sStatus, c->tDeleted,
+         c->tCreated, c->tUpdated, c->sStatusLog, oldEmail});
     if (status != WX_OK) return status;
     m_contacts.erase(oldEmail);
     m_contacts[c->sEmail] = std::move(c);

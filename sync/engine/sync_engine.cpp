@@ -32,9 +32,13 @@ std::string UpdatedAfterQuery(UnixTime lastSync) {
 
 SyncEngine::SyncEngine(SyncEnvironment environment) : m_env(std::move(environment)) {}
 
-std::string SyncEngine::Url(const char* path) const { return ServiceUrl(m_env.sApiBase, path); }
+std::string SyncEngine::Url(const char* path) const {
+    return ServiceUrl(m_env.sApiBase, path);
+}
 
-void SyncEngine::RecordStoreError() { m_sStoreError = m_env.store->LastError(); }
+void SyncEngine::RecordStoreError() {
+    m_sStoreError = m_env.store->LastError();
+}
 
 bool SyncEngine::PromptRelogin() {
     if (g_bLoginDlgShown) return false;
@@ -51,13 +55,15 @@ WxResult SyncEngine::PushLocalChanges() {
     m_pushedBodies.clear();
 
     std::vector<SProperty> rows;
-    if (WxResult status = store.QueryRows(std::string("SELECT * FROM project WHERE status_log !=''"), rows)) {
+    if (WxResult status =
+            store.QueryRows(std::string("SELECT * FROM project WHERE status_log !=''"), rows)) {
         RecordStoreError();
         return status;
     }
     const std::string projectsUrl = Url("/v1/projects");
     for (const SProperty& row : rows) {
-        auto project = std::make_unique<ProjectRecord>(ReadProjectRow(row, store.StoredTextCodePage()));
+        auto project =
+            std::make_unique<ProjectRecord>(ReadProjectRow(row, store.StoredTextCodePage()));
         const std::string body = ProjectToJson(*project);
         WxResult code;
         do {
@@ -70,13 +76,15 @@ WxResult SyncEngine::PushLocalChanges() {
     }
 
     rows.clear();
-    if (WxResult status = store.QueryRows(std::string("SELECT * FROM context WHERE status_log !=''"), rows)) {
+    if (WxResult status =
+            store.QueryRows(std::string("SELECT * FROM context WHERE status_log !=''"), rows)) {
         RecordStoreError();
         return status;
     }
     const std::string contextsUrl = Url("/v1/contexts");
     for (const SProperty& row : rows) {
-        auto context = std::make_unique<ContextRecord>(ReadContextRow(row, store.StoredTextCodePage()));
+        auto context =
+            std::make_unique<ContextRecord>(ReadContextRow(row, store.StoredTextCodePage()));
         Keep(result, MapHttpStatus(m_env.http->HttpPost(contextsUrl, ContextToJson(*context))));
         const std::string name = context->sName;
         if (store.UpdateContext(name, std::move(context)) != WX_OK) RecordStoreError();
@@ -87,8 +95,8 @@ WxResult SyncEngine::PushLocalChanges() {
     std::vector<std::pair<TaskKey, std::string>> bodies;
     {
         std::lock_guard lock(g_csStore);
-        for (const TaskMap* map :
-             {&store.ActiveTasks(), &store.CompletedTasks(), &store.TrashTasks(), &store.RemovedTasks()}) {
+        for (const TaskMap* map : {&store.ActiveTasks(), &store.CompletedTasks(),
+                                   &store.TrashTasks(), &store.RemovedTasks()}) {
             for (const auto& [key, task] : *map)
                 if (!task->sStatusLog.empty()) bodies.emplace_back(key, TaskToJson(*task));
         }
@@ -174,9 +182,10 @@ namespace {
 
 // The shared pattern of the side-list readers.
 template <typename Record, typename Read, typename Add, typename Update, typename Remove>
-void MergeEntries(const Json::Value& entries, const std::map<std::string, std::unique_ptr<Record>>& map,
-                  std::string Record::*key, Read read, Add add, Update update, Remove remove, int& received,
-                  bool& failed) {
+void MergeEntries(const Json::Value& entries,
+                  const std::map<std::string, std::unique_ptr<Record>>& map,
+                  std::string Record::*key, Read read, Add add, Update update, Remove remove,
+                  int& received, bool& failed) {
     for (const Json::Value& entry : entries) {
         auto record = std::make_unique<Record>(read(entry));
         const std::string name = (*record).*key;
@@ -224,7 +233,8 @@ WxResult SyncEngine::ReadTags(const Json::Value& answer, int& received) {
     TaskStore& s = *m_env.store;
     bool failed = false;
     MergeEntries(
-        SyncEntries(answer, "tags"), s.Tags(), &TagRecord::sName, [](const Json::Value& e) { return ReadTag(e); },
+        SyncEntries(answer, "tags"), s.Tags(), &TagRecord::sName,
+        [](const Json::Value& e) { return ReadTag(e); },
         [&s](auto r) { return s.AddTag(std::move(r)); },
         [&s](const std::string& k, auto r) { return s.UpdateTag(k, std::move(r)); },
         [&s](const std::string& k) { return s.DeleteTag(k); }, received, failed);
@@ -264,10 +274,14 @@ WxResult SyncEngine::ReadTasks(const Json::Value& answer, int& received) {
             TaskRecord& t = read.task;
             status = s.ModifyTask(t, false);
             if (status == WX_OK) {
-                if (t.tDeleted || t.tArchived) status = s.DeleteTask(id, repeatNo, false);
-                else if (t.tTrashed) status = s.TrashTask(id, repeatNo, false, true);
-                else if (t.tCompleted) status = s.CompleteTask(id, repeatNo, false, true);
-                else status = s.FileTask(id, repeatNo, stored, kFileByState);
+                if (t.tDeleted || t.tArchived)
+                    status = s.DeleteTask(id, repeatNo, false);
+                else if (t.tTrashed)
+                    status = s.TrashTask(id, repeatNo, false, true);
+                else if (t.tCompleted)
+                    status = s.CompleteTask(id, repeatNo, false, true);
+                else
+                    status = s.FileTask(id, repeatNo, stored, kFileByState);
             }
         }
         if (status != WX_OK) {
@@ -291,7 +305,9 @@ WxResult SyncEngine::FetchUserSettings() {
 
 SyncWorker::SyncWorker(SyncEngine& engine) : m_engine(engine) {}
 
-SyncWorker::~SyncWorker() { Stop(); }
+SyncWorker::~SyncWorker() {
+    Stop();
+}
 
 void SyncWorker::Start() {
     if (m_thread.joinable()) return;

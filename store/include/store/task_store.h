@@ -25,14 +25,17 @@ std::string QuoteSql(std::string_view text);
 
 // A task's identity: (sId, sRepeatNo).
 using TaskKey = std::pair<std::string, std::string>;
-inline TaskKey KeyOf(const TaskRecord& t) { return {t.sId, t.sRepeatNo}; }
+inline TaskKey KeyOf(const TaskRecord& t) {
+    return {t.sId, t.sRepeatNo};
+}
 
 using TaskMap = std::map<TaskKey, std::unique_ptr<TaskRecord>>;
 
 struct TaskKeyHash {
     size_t operator()(const TaskKey& key) const {
         const size_t h = std::hash<std::string>()(key.first);
-        return h ^ (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+        return h ^
+               (std::hash<std::string>()(key.second) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
     }
 };
 
@@ -101,10 +104,12 @@ public:
     WxResult LoadAssignItems();
     WxResult LoadTasks();
     WxResult FindTask(const std::string& id, const std::string& repeatNo, TaskRecord*& task) const;
-    WxResult FileTask(const std::string& id, const std::string& repeatNo, TaskRecord* task, int kind);
+    WxResult FileTask(const std::string& id, const std::string& repeatNo, TaskRecord* task,
+                      int kind);
     WxResult AddTask(TaskRecord& task, bool local);
     WxResult ModifyTask(TaskRecord& task, bool local);
-    WxResult CompleteTask(const std::string& id, const std::string& repeatNo, bool local, bool complete);
+    WxResult CompleteTask(const std::string& id, const std::string& repeatNo, bool local,
+                          bool complete);
     WxResult TrashTask(const std::string& id, const std::string& repeatNo, bool local, bool trash);
     WxResult DeleteTask(const std::string& id, const std::string& repeatNo, bool local);
     WxResult ArchiveTask(const std::string& id, const std::string& repeatNo, bool local);
@@ -151,10 +156,16 @@ public:
     size_t ListTags(std::vector<TagRecord*>& list) const;
     bool ContactName(const std::string& email, std::string& name) const;
 
-    const std::map<std::string, std::unique_ptr<ProjectRecord>>& Projects() const { return m_projects; }
-    const std::map<std::string, std::unique_ptr<ContextRecord>>& Contexts() const { return m_contexts; }
+    const std::map<std::string, std::unique_ptr<ProjectRecord>>& Projects() const {
+        return m_projects;
+    }
+    const std::map<std::string, std::unique_ptr<ContextRecord>>& Contexts() const {
+        return m_contexts;
+    }
     const std::map<std::string, std::unique_ptr<TagRecord>>& Tags() const { return m_tags; }
-    const std::map<std::string, std::unique_ptr<ContactRecord>>& Contacts() const { return m_contacts; }
+    const std::map<std::string, std::unique_ptr<ContactRecord>>& Contacts() const {
+        return m_contacts;
+    }
 
     // Frees every in-memory collection (end of session, wipe).
     void FreeCollections();
@@ -185,8 +196,10 @@ private:
     void SyncAssignList(TaskRecord& task);
     void SyncReminderList(TaskRecord& task);
     WxResult ExecInTransaction(std::string_view sql, std::initializer_list<SqlValue> params);
-    WxResult WriteTaskAndLinks(TaskRecord& record, std::string_view sql, std::initializer_list<SqlValue> row);
-    WxResult RemoveTask(const std::string& id, const std::string& repeatNo, bool local, bool archive);
+    WxResult WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
+                               std::initializer_list<SqlValue> row);
+    WxResult RemoveTask(const std::string& id, const std::string& repeatNo, bool local,
+                        bool archive);
 
     template <typename Record>
     WxResult LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
@@ -220,7 +233,8 @@ private:
 // Begins a transaction (or savepoint); rolls it back unless committed.
 class StoreTransaction {
 public:
-    explicit StoreTransaction(TaskStore& store) : m_store(store), m_status(store.BeginTransaction()) {}
+    explicit StoreTransaction(TaskStore& store)
+        : m_store(store), m_status(store.BeginTransaction()) {}
     StoreTransaction(const StoreTransaction&) = delete;
     StoreTransaction& operator=(const StoreTransaction&) = delete;
     ~StoreTransaction() {
