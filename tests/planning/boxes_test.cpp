@@ -259,7 +259,7 @@ TEST_F(BoxStoreTest, shouldKeepListsAndCountsWhileAnotherThreadHoldsTheLock) {
     std::promise<void> locked;
     std::promise<void> release;
     std::thread holder([&] {
-        std::lock_guard lock(g_csStore);
+        std::lock_guard lock(env.store->Mutex());
         locked.set_value();
         release.get_future().wait();
     });
@@ -309,10 +309,7 @@ TEST_F(BoxStoreTest, shouldNotAddAnOccurrenceTwice) {
     env.Add(synced);
     ASSERT_EQ(StoreGenerated(*env.store, display[0]), WX_OK);
     EXPECT_EQ(display[0].pTask, env.Find("daily", "20240515"));
-    std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows(
-                  "SELECT * FROM task WHERE id = 'daily' AND repeat_no = '20240515';", rows),
-              WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(*env.store).Rows("SELECT * FROM task WHERE id = 'daily' AND repeat_no = '20240515';");
     EXPECT_EQ(rows.size(), 1u);
 }
 

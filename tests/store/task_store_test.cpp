@@ -240,7 +240,7 @@ TEST_F(StoreTest, shouldReplaceLinksOnModifyWithoutLeavingOldOnes) {
 }
 
 TEST_F(StoreTest, shouldLeaveNoRowAndNoRecordWhenALinkWriteFails) {
-    ASSERT_EQ(store->ExecSql(std::string("DROP TABLE task_tag;")), WX_OK);
+    ASSERT_TRUE(Exec("DROP TABLE task_tag;"));
     TaskRecord t;
     t.sTitle = "tagged";
     t.vTags = {"home"};
@@ -253,7 +253,7 @@ TEST_F(StoreTest, shouldLeaveNoRowAndNoRecordWhenALinkWriteFails) {
 TEST_F(StoreTest, shouldKeepRowAndRecordAsTheyWereWhenAModifyFails) {
     TaskRecord t = ServiceTask("a");
     ASSERT_EQ(store->AddTask(t, false), WX_OK);
-    ASSERT_EQ(store->ExecSql(std::string("DROP TABLE reminder;")), WX_OK);
+    ASSERT_TRUE(Exec("DROP TABLE reminder;"));
 
     ReminderRecord r{"popup", "absolute", 5, 0, "", ""};
     TaskRecord edit = *Find("a");
@@ -268,12 +268,11 @@ TEST_F(StoreTest, shouldKeepRowAndRecordAsTheyWereWhenAModifyFails) {
 }
 
 TEST_F(StoreTest, shouldFileLoadedTasksByTheirState) {
-    ASSERT_EQ(store->ExecSql(std::string(
+    ASSERT_TRUE(Exec(
                   "INSERT INTO task (id, title, completed, trashed, deleted, archived, repeat_no) VALUES "
                   "('open', 't', 0, 0, 0, 0, ''), ('done', 't', 5, 0, 0, 0, ''), ('bin', 't', 5, 6, 0, 0, ''),"
                   "('gone', 't', 0, 6, 7, 0, ''), ('kept', 't', 0, 0, 0, 8, ''), ('nulls', 't', NULL, NULL, NULL, "
-                  "NULL, '');")),
-              WX_OK);
+                  "NULL, '');"));
     Reopen();
     EXPECT_EQ(store->ActiveTasks().size(), 2u);  // open, nulls
     EXPECT_EQ(store->CompletedTasks().count({"done", ""}), 1u);
