@@ -339,3 +339,64 @@ TEST_F(StoreTest, shouldEmptyEveryCollectionOnAWipe) {
     Reopen();
     EXPECT_TRUE(store->ActiveTasks().empty());
 }
+
+// Readers that keep pointers into the store learn from the generation that
+// records may have moved, and which tasks changed.
+TEST_F(StoreTest, shouldRaiseTheGenerationAndTellWhichTasksChanged) {
+    TaskRecord a = ServiceTask("a");
+    TaskRecord b = ServiceTask("b");
+    ASSERT_EQ(store->AddTask(a, false), WX_OK);
+    const std::uint64_t start = store->Generation();
+
+    ASSERT_EQ(store->AddTask(b, false), WX_OK);
+    ASSERT_EQ(store->CompleteTask("a", "", true, true), WX_OK);
+    TaskRecord edit = *Find("b");
+    edit.sTitle = "edited";
+    ASSERT_EQ(store->ModifyTask(edit, true), WX_OK);
+    ASSERT_EQ(store->TrashTask("b", "", true, true), WX_OK);
+    EXPECT_EQ(store->ModifyTask(*Find("b"), true), WX_OK);
+    EXPECT_GT(store->Generation(), start);
+
+    std::vector<TaskKey> changed;
+    ASSERT_TRUE(store->ChangedTasksSince(start, changed));
+    EXPECT_EQ(changed, (std::vector<TaskKey>{{"b", ""}, {"a", ""}, {"b", ""}, {"b", ""}, {"b", ""}}));
+    changed.clear();
+    ASSERT_TRUE(store->ChangedTasksSince(store->Generation(), changed));
+    EXPECT_TRUE(changed.empty());
+
+    // A failed change changes nothing, the generation included.
+    const std::uint64_t before = store->Generation();
+    EXPECT_EQ(store->CompleteTask("missing", "", true, true), WX_ERROR_NOT_FOUND);
+    ASSERT_TRUE(Exec("DROP TABLE reminder;"));
+    ReminderRecord r{"popup", "absolute", 5, 0, "", ""};
+    TaskRecord withReminder = *Find("a");
+    withReminder.vReminders = {&r};
+    EXPECT_EQ(store->ModifyTask(withReminder, true), WX_E_SQL_EXEC);
+    EXPECT_EQ(store->Generation(), before);
+
+    // A side list change moves the generation without naming a task.
+    ASSERT_EQ(store->AddProject(std::make_unique<ProjectRecord>(ProjectRecord{"P"})), WX_OK);
+    EXPECT_GT(store->Generation(), before);
+    changed.clear();
+    ASSERT_TRUE(store->ChangedTasksSince(before, changed));
+    EXPECT_TRUE(changed.empty());
+}
+
+TEST_F(StoreTest, shouldForgetSingleChangesAcrossAReloadAndAfterTooManyOfThem) {
+    TaskRecord a = ServiceTask("a");
+    ASSERT_EQ(store->AddTask(a, false), WX_OK);
+    const std::uint64_t beforeReload = store->Generation();
+    ASSERT_EQ(store->ReloadStore(), WX_OK);
+    std::vector<TaskKey> changed;
+    EXPECT_FALSE(store->ChangedTasksSince(beforeReload, changed));
+    ASSERT_NE(Find("a"), nullptr);
+
+    const std::uint64_t beforeMany = store->Generation();
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(store->CompleteTask("a", "", true, i % 2 == 0), WX_OK);
+    EXPECT_FALSE(store->ChangedTasksSince(beforeMany, changed));
+    changed.clear();
+    const std::uint64_t recent = store->Generation() - 10;
+    ASSERT_TRUE(store->ChangedTasksSince(recent, changed));
+    EXPECT_EQ(changed.size(), 10u);
+}
