@@ -30,8 +30,11 @@ Ids Apply(const Ids& before, const Ids& after, const SequenceEdits& edits, int& 
         items.insert(items.begin() + run.nFirst, after.begin() + run.nFirst,
                      after.begin() + run.nLast + 1);
     }
-    for (std::size_t j = 0; j < after.size(); ++j)
-        if (edits.fromOld[j] >= 0) EXPECT_EQ(before[edits.fromOld[j]], after[j]) << j;
+    for (std::size_t j = 0; j < after.size(); ++j) {
+        if (edits.fromOld[j] >= 0) {
+            EXPECT_EQ(before[edits.fromOld[j]], after[j]) << j;
+        }
+    }
     return items;
 }
 
@@ -63,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(
                     DiffCase{"reversed", {1, 2, 3, 4}, {4, 3, 2, 1}, 1},
                     DiffCase{"replaced", {1, 2}, {3, 4}, 0},
                     DiffCase{"a repeated identity", {7, 7, 8}, {7, 8, 7}, 2}),
-    [](const testing::TestParamInfo<DiffCase>& info) {
-        std::string name = info.param.name;
+    [](const testing::TestParamInfo<DiffCase>& param) {
+        std::string name = param.param.name;
         std::replace(name.begin(), name.end(), ' ', '_');
         return name;
     });
