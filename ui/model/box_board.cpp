@@ -68,7 +68,7 @@ WxResult BoxBoard::RefreshLocked(bool all) {
     const std::vector<TaskRecord*>& list = m_lists.List(m_box);
     std::vector<TaskEntry> display;
     if (m_box == Box::Today) {
-        if (WxResult r = ExpandToday(m_store, list, display)) return r;
+        if (WxResult r = m_lists.ExpandToday(display)) return r;
     } else {
         display = EntriesOf(list);
     }

@@ -52,6 +52,7 @@ std::unique_ptr<TaskRow> MakeTaskRow(const TaskRecord& task, bool generated, Box
         if (r && r->sMode == "popup") row->bPopupReminder = true;
     row->bForwarded = !task.vAssignItems.empty() || !task.sForwordedBy.empty();
     row->bCanDrag = CanDragTask(task, box);
+    row->nIdHash = TaskIdHash(task.sId);
     row->nKeyHash = TaskKeyHash(task.sId, task.sRepeatNo);
 
     if (!row->bHasNotes && !row->bRepeating && !row->bPopupReminder && !row->bForwarded) return row;

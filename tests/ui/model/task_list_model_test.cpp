@@ -265,9 +265,12 @@ TEST_F(BoardTest, shouldKeepWhatItShowsWhileTheStoreIsBusy) {
 
 TEST_F(BoardTest, shouldListTheOfferedProjectsContextsAndTagsInNameOrder) {
     for (const char* name : {"Work", "Garden", "\xE5\xAE\xB6"}) {
-        ASSERT_EQ(env.store->AddProject(std::make_unique<ProjectRecord>(ProjectRecord{name})),
-                  WX_OK);
-        ASSERT_EQ(env.store->AddTag(std::make_unique<TagRecord>(TagRecord{name})), WX_OK);
+        auto project = std::make_unique<ProjectRecord>();
+        project->sName = name;
+        ASSERT_EQ(env.store->AddProject(std::move(project)), WX_OK);
+        auto tag = std::make_unique<TagRecord>();
+        tag->sName = name;
+        ASSERT_EQ(env.store->AddTag(std::move(tag)), WX_OK);
     }
     BoxBoard board(*env.store);
     Tester(&board.Projects());

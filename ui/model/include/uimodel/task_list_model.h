@@ -21,7 +21,7 @@ struct RowChanges {
     bool bAll = true;                            // every row (a new box, a reload, a new day)
     std::unordered_set<std::uint64_t> idHashes;  // else the rows of these task ids
 
-    bool Covers(const TaskRow& row) const { return bAll || idHashes.count(TaskIdHash(row.sId)); }
+    bool Covers(const TaskRow& row) const { return bAll || idHashes.count(row.nIdHash); }
 };
 
 // The shown box as a two-level model: the groups (top level, in display

@@ -35,6 +35,7 @@ struct TaskRow {
     bool bForwarded = false;
     bool bCanDrag = false;
     std::uint64_t nKeyHash = 0;
+    std::uint64_t nIdHash = 0;
 
     // The rarer parts, for tooltips: only rows that have any carry them.
     struct Details {
