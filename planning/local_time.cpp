@@ -12,7 +12,7 @@ namespace wexo {
 
 namespace {
 
-constexpr std::int64_t kQuarterHour = 900;
+constexpr std::int64_t kSpan = 86400;
 
 bool OffsetAt(time_t value, long& offset) {
     struct tm tm {};
@@ -23,28 +23,29 @@ bool OffsetAt(time_t value, long& offset) {
 
 // The C library reads the zone's rule text again at every conversion of a
 // time after the zone's last listed change, which is most times people
-// plan; grouping thousands of tasks pays for it. The offset from UTC only
-// changes at a quarter hour of UTC, so it is looked up once per quarter hour
-// (when it is the same at both ends) and the fields are worked out from it.
+// plan; grouping thousands of tasks pays for it. The offset from UTC changes
+// at most once a day, so it is looked up once per UTC day when it is the
+// same at both ends of the day, and the fields are worked out from it.
 class OffsetCache {
 public:
     bool Find(std::int64_t t, long& offset) {
         CheckZone();
-        const std::int64_t quarter =
-            t >= 0 ? t / kQuarterHour : (t - kQuarterHour + 1) / kQuarterHour;
-        Slot& slot = m_slots[static_cast<std::uint64_t>(quarter) % kSlots];
-        if (slot.bUsed && slot.nQuarter == quarter) {
+        const std::int64_t span = t >= 0 ? t / kSpan : (t - kSpan + 1) / kSpan;
+        Slot& slot = m_slots[static_cast<std::uint64_t>(span) % kSlots];
+        if (slot.bUsed && slot.nSpan == span) {
             offset = slot.nOffset;
-            return true;
+            return slot.bSteady;
         }
-        const std::int64_t first = quarter * kQuarterHour;
+        const std::int64_t first = span * kSpan;
         long atFirst = 0, atLast = 0;
         if (first < std::numeric_limits<time_t>::min() ||
-            first + kQuarterHour > std::numeric_limits<time_t>::max() ||
+            first + kSpan > std::numeric_limits<time_t>::max() ||
             !OffsetAt(static_cast<time_t>(first), atFirst) ||
-            !OffsetAt(static_cast<time_t>(first + kQuarterHour - 1), atLast) || atFirst != atLast)
+            !OffsetAt(static_cast<time_t>(first + kSpan - 1), atLast))
             return false;
-        slot = Slot{true, quarter, atFirst};
+        // A day with a change is converted the slow way, every time.
+        slot = Slot{true, atFirst == atLast, span, atFirst};
+        if (!slot.bSteady) return false;
         offset = atFirst;
         return true;
     }
@@ -53,7 +54,8 @@ private:
     static constexpr std::size_t kSlots = 512;
     struct Slot {
         bool bUsed = false;
-        std::int64_t nQuarter = 0;
+        bool bSteady = false;
+        std::int64_t nSpan = 0;
         long nOffset = 0;
     };
 
