@@ -25,39 +25,7 @@ namespace {
 
 constexpr std::string_view kManifestExtension = ".manifest";
 
-std::optional<std::vector<unsigned long>> VersionParts(std::string_view text) {
-    if (text.empty() || text.size() > 64) return std::nullopt;
-    std::vector<unsigned long> parts;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t dot = text.find('.', start);
-        std::string_view part =
-            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-        unsigned long value = 0;
-        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
-        if (part.empty() || ec != std::errc() || end != part.data() + part.size())
-            return std::nullopt;
-        parts.push_back(value);
-        if (dot == std::string_view::npos) break;
-        start = dot + 1;
-    }
-    return parts;
-}
-
 }  // namespace
-
-std::optional<int> CompareVersions(std::string_view a, std::string_view b) {
-    auto pa = VersionParts(a);
-    auto pb = VersionParts(b);
-    if (!pa || !pb) return std::nullopt;
-    std::size_t n = std::max(pa->size(), pb->size());
-    for (std::size_t i = 0; i < n; ++i) {
-        unsigned long x = i < pa->size() ? (*pa)[i] : 0;
-        unsigned long y = i < pb->size() ? (*pb)[i] : 0;
-        if (x != y) return x < y ? -1 : 1;
-    }
-    return 0;
-}
 
 std::optional<std::string> ReleaseVersion(std::string_view name) {
     constexpr std::string_view prefix = "wexo-";
@@ -71,7 +39,7 @@ std::optional<std::string> ReleaseVersion(std::string_view name) {
     std::string_view extension;
     while (!version.empty() && version.back() == '.') version.remove_suffix(1);
     extension = rest.substr(version.size());
-    if (!VersionParts(version)) return std::nullopt;
+    if (!IsVersionNumber(version)) return std::nullopt;
     if (!extension.empty()) {
         if (extension.front() != '.' || extension.size() == 1) return std::nullopt;
         for (char c : extension.substr(1)) {
@@ -176,7 +144,7 @@ std::optional<Release> UpdateService::ReadManifest(const std::string& path) cons
 }
 
 Result<std::optional<Release>> UpdateService::NewerThan(std::string_view version) const {
-    if (!VersionParts(version)) return MakeError(ErrorCode::kInvalid, "not a version number");
+    if (!IsVersionNumber(version)) return MakeError(ErrorCode::kInvalid, "not a version number");
     std::optional<Release> newest;
     std::error_code ec;
     for (const auto& item : fs::directory_iterator(m_dir, ec)) {
@@ -209,7 +177,7 @@ Result<std::string> UpdateService::ReleaseFile(std::string_view fileName) const 
 Result<Release> UpdateService::AddRelease(const std::string& sourceFile, const std::string& version,
                                           std::string_view urlBase,
                                           const std::string& secretKey) const {
-    if (!VersionParts(version)) return Invalid("\"" + version + "\" is not a version number");
+    if (!IsVersionNumber(version)) return Invalid("\"" + version + "\" is not a version number");
     if (sodium_init() < 0) return Invalid("the crypto library cannot start");
     Release release;
     release.sVersion = version;

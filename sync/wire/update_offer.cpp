@@ -1,5 +1,9 @@
 #include "wire/update_offer.h"
 
+#include <algorithm>
+#include <charconv>
+#include <vector>
+
 #include "wire/json_values.h"
 
 namespace wexo {
@@ -10,19 +14,23 @@ bool IsDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
-bool ValidVersion(std::string_view version) {
-    if (version.empty() || version.size() > 64) return false;
-    bool partStarted = false;
-    for (char c : version) {
-        if (IsDigit(c)) {
-            partStarted = true;
-        } else if (c == '.' && partStarted) {
-            partStarted = false;
-        } else {
-            return false;
-        }
+std::optional<std::vector<unsigned long>> VersionParts(std::string_view text) {
+    if (text.empty() || text.size() > 64) return std::nullopt;
+    std::vector<unsigned long> parts;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t dot = text.find('.', start);
+        const std::string_view part =
+            text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        unsigned long value = 0;
+        auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), value);
+        if (part.empty() || ec != std::errc() || end != part.data() + part.size())
+            return std::nullopt;
+        parts.push_back(value);
+        if (dot == std::string_view::npos) break;
+        start = dot + 1;
     }
-    return partStarted;
+    return parts;
 }
 
 bool ValidUrl(std::string_view url) {
@@ -43,8 +51,25 @@ bool ValidDigest(std::string_view sha256) {
 
 }  // namespace
 
+bool IsVersionNumber(std::string_view text) {
+    return VersionParts(text).has_value();
+}
+
+std::optional<int> CompareVersions(std::string_view a, std::string_view b) {
+    const auto pa = VersionParts(a);
+    const auto pb = VersionParts(b);
+    if (!pa || !pb) return std::nullopt;
+    const std::size_t n = std::max(pa->size(), pb->size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned long x = i < pa->size() ? (*pa)[i] : 0;
+        const unsigned long y = i < pb->size() ? (*pb)[i] : 0;
+        if (x != y) return x < y ? -1 : 1;
+    }
+    return 0;
+}
+
 bool UpdateFieldsValid(std::string_view version, std::string_view url, std::string_view sha256) {
-    return ValidVersion(version) && ValidUrl(url) && ValidDigest(sha256);
+    return IsVersionNumber(version) && ValidUrl(url) && ValidDigest(sha256);
 }
 
 std::string UpdateSignedText(std::string_view version, std::string_view url,

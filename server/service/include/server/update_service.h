@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "server/result.h"
+#include "wire/update_offer.h"
 
 namespace wexo::server {
 
@@ -17,9 +18,8 @@ struct Release {
     std::string sSignature;  // Base64 Ed25519 signature of the version, URL and digest
 };
 
-// Compares dotted version numbers part by part ("0.10.0" > "0.9.1"; a missing
-// part counts as 0). nullopt when either is not such a number.
-std::optional<int> CompareVersions(std::string_view a, std::string_view b);
+// Versions compare as the client compares them.
+using wexo::CompareVersions;
 
 // A release file's version: "wexo-<version>" with an optional extension.
 std::optional<std::string> ReleaseVersion(std::string_view fileName);

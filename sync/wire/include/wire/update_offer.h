@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,13 @@ std::string UpdateSignedText(std::string_view version, std::string_view url,
 // A version of dot-separated numbers, a URL of printable ASCII without spaces,
 // and a digest of 64 lower-case hex digits.
 bool UpdateFieldsValid(std::string_view version, std::string_view url, std::string_view sha256);
+
+// Dot-separated decimal numbers: "1", "0.9.0", "0.10.2.1".
+bool IsVersionNumber(std::string_view text);
+
+// Compares dotted version numbers part by part ("0.10.0" > "0.9.1"; a missing
+// part counts as 0): -1, 0 or 1. nullopt when either is not such a number.
+std::optional<int> CompareVersions(std::string_view a, std::string_view b);
 
 // The members as texts; a missing member or one of another type reads as "".
 // False when the body is not a JSON object.
