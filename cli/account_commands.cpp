@@ -3,7 +3,7 @@
 #include <set>
 
 #include "cli_context.h"
-#include "date_input.h"
+#include "domain/date_text.h"
 #include "lang/language_table.h"
 #include "session/account.h"
 #include "settings/session_account.h"
@@ -33,8 +33,8 @@ bool EnsureCredentials(CliContext& context) {
     if (g_bAutoLogin && !GetSessionPassword().empty()) return true;
     if (status.code != WX_OK && !status.sReason.empty())
         std::fprintf(stderr, "wexo-cli: no stored password: %s\n", status.sReason.c_str());
-    const std::string password =
-        CliContext::ReadPassword("Password for " + GetSessionAccount() + ": ", context.bPasswordStdin);
+    const std::string password = CliContext::ReadPassword(
+        "Password for " + GetSessionAccount() + ": ", context.bPasswordStdin);
     if (password.empty()) {
         std::fprintf(stderr, "wexo-cli: a password is needed to sync\n");
         return false;
@@ -46,7 +46,8 @@ bool EnsureCredentials(CliContext& context) {
 int Login(CliContext& context, const Args& args) {
     LoginRequest request;
     LoadLastLogin();
-    request.sAccount = args.Value("user").value_or(args.Positional().empty() ? "" : args.Positional()[0]);
+    request.sAccount =
+        args.Value("user").value_or(args.Positional().empty() ? "" : args.Positional()[0]);
     if (request.sAccount.empty()) {
         std::fprintf(stderr, "Account (user name or e-mail): ");
         std::getline(std::cin, request.sAccount);
@@ -54,18 +55,18 @@ int Login(CliContext& context, const Args& args) {
     request.sPassword = CliContext::ReadPassword("Password: ", context.bPasswordStdin);
     request.bAutoLogin = args.Has("auto-login");
     const bool yes = args.Has("yes");
-    request.confirmWipe = [yes] {
-        return yes || CliContext::Confirm(lpWxRemoveDataPrompt);
-    };
+    request.confirmWipe = [yes] { return yes || CliContext::Confirm(lpWxRemoveDataPrompt); };
     if (int rc = context.Open()) return rc;
     const LoginResult result = wexo::Login(context.GetSession(), request);
     if (result.outcome == LoginOutcome::Cancelled) {
-        std::fprintf(stderr, "wexo-cli: %s\nwexo-cli: nothing changed (confirm with --yes)\n", lpWxRemoveDataPrompt);
+        std::fprintf(stderr, "wexo-cli: %s\nwexo-cli: nothing changed (confirm with --yes)\n",
+                     lpWxRemoveDataPrompt);
         return kExitFailure;
     }
     if (result.outcome != LoginOutcome::Done) {
         std::fprintf(stderr, "wexo-cli: %s", result.message ? result.message : "login failed");
-        if (result.outcome == LoginOutcome::NoNetwork) std::fprintf(stderr, " (%s)", ResultText(result.code).c_str());
+        if (result.outcome == LoginOutcome::NoNetwork)
+            std::fprintf(stderr, " (%s)", ResultText(result.code).c_str());
         std::fprintf(stderr, "\n");
         return kExitFailure;
     }
@@ -88,11 +89,16 @@ int Sync(CliContext& context, const Args&) {
     const int total = g_nPushTotal, failedTasks = g_bPushFailed;
     int received = 0;
     const WxResult pulled = engine.PullRemoteChanges(received);
-    std::printf("sent %d task(s)%s; ", total < 0 ? 0 : total, failedTasks ? " (some failed, kept for the next sync)" : "");
-    std::printf("%s\n", pulled == WX_OK ? (received ? "received changes" : "nothing new") : "no changes received");
-    if (pushed != WX_OK) std::fprintf(stderr, "wexo-cli: sending: %s\n", ResultText(pushed).c_str());
-    if (pulled != WX_OK) std::fprintf(stderr, "wexo-cli: receiving: %s\n", ResultText(pulled).c_str());
-    if (!engine.LastStoreError().empty()) std::fprintf(stderr, "wexo-cli: database: %s\n", engine.LastStoreError().c_str());
+    std::printf("sent %d task(s)%s; ", total < 0 ? 0 : total,
+                failedTasks ? " (some failed, kept for the next sync)" : "");
+    std::printf("%s\n", pulled == WX_OK ? (received ? "received changes" : "nothing new")
+                                        : "no changes received");
+    if (pushed != WX_OK)
+        std::fprintf(stderr, "wexo-cli: sending: %s\n", ResultText(pushed).c_str());
+    if (pulled != WX_OK)
+        std::fprintf(stderr, "wexo-cli: receiving: %s\n", ResultText(pulled).c_str());
+    if (!engine.LastStoreError().empty())
+        std::fprintf(stderr, "wexo-cli: database: %s\n", engine.LastStoreError().c_str());
     return pushed == WX_OK && pulled == WX_OK ? kExitOk : kExitFailure;
 }
 
@@ -106,7 +112,8 @@ int Logout(CliContext& context, const Args& args) {
         g_bPushFailed = 0;
         const WxResult pushed = context.GetSession().Engine().PushLocalChanges();
         if ((g_bPushFailed || pushed != WX_OK) && !args.Has("force")) {
-            std::fprintf(stderr, "wexo-cli: %s\nwexo-cli: still logged in (log out anyway with --force)\n",
+            std::fprintf(stderr,
+                         "wexo-cli: %s\nwexo-cli: still logged in (log out anyway with --force)\n",
                          lpWxLogoutFail);
             return kExitFailure;
         }
@@ -123,12 +130,14 @@ int Status(CliContext& context, const Args&) {
     store.ReadSyncTime();
     const Session& session = context.GetSession();
     std::printf("data folder:  %s\n", session.DataDir().c_str());
-    std::printf("database:     %s%s\n", store.DatabasePath().c_str(), g_bUtf8Text ? "" : " (legacy, to be migrated)");
+    std::printf("database:     %s%s\n", store.DatabasePath().c_str(),
+                store.Utf8Text() ? "" : " (legacy, to be migrated)");
     const std::string account = GetSessionAccount();
     std::printf("account:      %s%s\n", account.empty() ? "(not logged in)" : account.c_str(),
                 g_bAutoLogin ? " (auto-login)" : "");
     std::printf("service:      %s\n", session.Addresses().sApiBase.c_str());
-    std::printf("last sync:    %s\n", g_tLastSync > 0 ? FormatDate(g_tLastSync, true).c_str() : "never");
+    std::printf("last sync:    %s\n",
+                store.LastSync() > 0 ? FormatDateText(store.LastSync(), true).c_str() : "never");
     BoxLists boxes(store);
     if (boxes.Refresh() == WX_OK) {
         std::printf("boxes:       ");
@@ -139,7 +148,8 @@ int Status(CliContext& context, const Args&) {
         }
     }
     size_t marked = 0;
-    for (const TaskMap* map : {&store.ActiveTasks(), &store.CompletedTasks(), &store.TrashTasks(), &store.RemovedTasks()})
+    for (const TaskMap* map : {&store.ActiveTasks(), &store.CompletedTasks(), &store.TrashTasks(),
+                               &store.RemovedTasks()})
         for (const auto& [key, task] : *map) marked += task->sStatusLog.empty() ? 0 : 1;
     std::printf("not sent yet: %zu task(s)\n", marked);
     return kExitOk;
@@ -147,9 +157,12 @@ int Status(CliContext& context, const Args&) {
 
 }  // namespace
 
-bool IsAccountCommand(const std::string& command) { return kAccountCommands.count(command) > 0; }
+bool IsAccountCommand(const std::string& command) {
+    return kAccountCommands.count(command) > 0;
+}
 
-int RunAccountCommand(CliContext& context, const std::string& command, const std::vector<std::string>& words) {
+int RunAccountCommand(CliContext& context, const std::string& command,
+                      const std::vector<std::string>& words) {
     Args args;
     std::string error;
     std::vector<std::string> valued, flags;

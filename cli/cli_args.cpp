@@ -12,7 +12,8 @@ bool Args::Parse(const std::vector<std::string>& words, const std::vector<std::s
     for (size_t i = 0; i < words.size(); ++i) {
         const std::string& word = words[i];
         if (word == "--") {
-            m_positional.insert(m_positional.end(), words.begin() + static_cast<long>(i) + 1, words.end());
+            m_positional.insert(m_positional.end(), words.begin() + static_cast<long>(i) + 1,
+                                words.end());
             break;
         }
         if (word.size() > 2 && word.rfind("--", 0) == 0) {

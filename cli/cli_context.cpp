@@ -4,8 +4,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 #include "lang/language_table.h"
@@ -19,20 +19,22 @@ int CliContext::Open() {
     m_session = std::make_unique<Session>(m_options);
     const WxResult code = m_session->StartDataLayer();
     if (code == EWOULDBLOCK) {
-        std::fprintf(stderr,
-                     "wexo-cli: the data folder %s is in use by %s; close it first (or use --data-dir)\n",
-                     m_session->DataDir().c_str(),
-                     m_session->LockHolder().empty() ? "another Wexo program" : m_session->LockHolder().c_str());
+        std::fprintf(
+            stderr,
+            "wexo-cli: the data folder %s is in use by %s; close it first (or use --data-dir)\n",
+            m_session->DataDir().c_str(),
+            m_session->LockHolder().empty() ? "another Wexo program"
+                                            : m_session->LockHolder().c_str());
         return kExitBusy;
     }
     if (code == WX_E_STORE_START) {
-        std::fprintf(stderr, "wexo-cli: cannot open the database in %s: %s\n", m_session->DataDir().c_str(),
-                     m_session->Store().LastError().c_str());
+        std::fprintf(stderr, "wexo-cli: cannot open the database in %s: %s\n",
+                     m_session->DataDir().c_str(), m_session->Store().LastError().c_str());
         return kExitFailure;
     }
     if (code != WX_OK && code != WX_S_DB_LEGACY) {
-        std::fprintf(stderr, "wexo-cli: cannot use the data folder %s: %s\n", m_session->DataDir().c_str(),
-                     std::strerror(static_cast<int>(code)));
+        std::fprintf(stderr, "wexo-cli: cannot use the data folder %s: %s\n",
+                     m_session->DataDir().c_str(), std::strerror(static_cast<int>(code)));
         return kExitFailure;
     }
     return kExitOk;
@@ -76,7 +78,7 @@ struct BoxName {
 };
 
 constexpr BoxName kBoxNames[] = {
-    {Box::Inbox, "inbox"},     {Box::Today, "today"},         {Box::Next, "next"},
+    {Box::Inbox, "inbox"},         {Box::Today, "today"},     {Box::Next, "next"},
     {Box::Scheduled, "scheduled"}, {Box::Someday, "someday"}, {Box::WaitingFor, "waiting"},
     {Box::Completed, "completed"}, {Box::Trash, "trash"},
 };
@@ -100,7 +102,9 @@ bool ParseBox(const std::string& text, Box& box) {
     return false;
 }
 
-const char* BoxKeyword(Box box) { return kBoxNames[static_cast<int>(box)].keyword; }
+const char* BoxKeyword(Box box) {
+    return kBoxNames[static_cast<int>(box)].keyword;
+}
 
 std::string ShortId(const TaskRecord& task) {
     std::string id = task.sId.substr(0, 8);
@@ -116,7 +120,8 @@ int CurrentBox(const TaskRecord& task, const TaskStore& store) {
     PlanningDay day;
     if (PlanningDay::FromNow(day) != WX_OK) return -1;
     // A repeating task is shown in Scheduled as its rule's template; Today shows its occurrences.
-    if (!task.sMode.empty() && InActiveBox(task, Box::Scheduled, day.tTomorrowStart)) return static_cast<int>(Box::Scheduled);
+    if (!task.sMode.empty() && InActiveBox(task, Box::Scheduled, day.tTomorrowStart))
+        return static_cast<int>(Box::Scheduled);
     for (int b = 0; b < static_cast<int>(Box::Completed); ++b)
         if (InActiveBox(task, static_cast<Box>(b), day.tTomorrowStart)) return b;
     return -1;
@@ -136,12 +141,14 @@ TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
         return nullptr;
     }
     std::vector<TaskRecord*> matches;
-    for (const TaskMap* map : {&store.ActiveTasks(), &store.CompletedTasks(), &store.TrashTasks(), &store.RemovedTasks()})
+    for (const TaskMap* map : {&store.ActiveTasks(), &store.CompletedTasks(), &store.TrashTasks(),
+                               &store.RemovedTasks()})
         for (const auto& [key, task] : *map)
             if (key.first.rfind(prefix, 0) == 0 && (!occurrenceGiven || key.second == repeatNo))
                 matches.push_back(task.get());
     if (!occurrenceGiven && matches.size() > 1) {
-        // A repeating task and its stored occurrences share the id: the bare id names the task itself.
+        // A repeating task and its stored occurrences share the id: the bare id names the task
+        // itself.
         std::vector<TaskRecord*> plain;
         for (TaskRecord* t : matches)
             if (t->sRepeatNo.empty()) plain.push_back(t);
@@ -149,21 +156,24 @@ TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
     }
     if (matches.size() == 1) return matches.front();
     if (matches.size() > 1) {
-        std::fprintf(stderr, "wexo-cli: \"%s\" names %zu tasks; give more of the id:\n", reference.c_str(),
-                     matches.size());
-        for (const TaskRecord* t : matches) std::fprintf(stderr, "  %s  %s\n", t->sId.c_str(), t->sTitle.c_str());
+        std::fprintf(stderr, "wexo-cli: \"%s\" names %zu tasks; give more of the id:\n",
+                     reference.c_str(), matches.size());
+        for (const TaskRecord* t : matches)
+            std::fprintf(stderr, "  %s  %s\n", t->sId.c_str(), t->sTitle.c_str());
         return nullptr;
     }
     if (occurrenceGiven) {
         // Today's occurrence of a repeating task, shown in Today but not stored yet.
         std::vector<TaskRecord*> today;
         std::vector<TaskEntry> shown;
-        if (ListBox(store, Box::Today, today) == WX_OK && ExpandToday(store, today, shown) == WX_OK) {
+        if (ListBox(store, Box::Today, today) == WX_OK &&
+            ExpandToday(store, today, shown) == WX_OK) {
             for (TaskEntry& entry : shown) {
                 const TaskRecord& t = entry.Generated() ? entry.pGenerated->Task() : *entry.pTask;
                 if (entry.Generated() && t.sId.rfind(prefix, 0) == 0 && t.sRepeatNo == repeatNo) {
                     if (WxResult r = StoreGenerated(store, entry)) {
-                        std::fprintf(stderr, "wexo-cli: cannot store the occurrence: %s\n", ResultText(r).c_str());
+                        std::fprintf(stderr, "wexo-cli: cannot store the occurrence: %s\n",
+                                     ResultText(r).c_str());
                         return nullptr;
                     }
                     return entry.pTask;
@@ -177,24 +187,36 @@ TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
 
 std::string ResultText(WxResult code) {
     switch (code) {
-        case WX_OK: return "done";
-        case WX_E_NET_UNAUTHORIZED: return "the service rejected the account or password";
-        case WX_E_NET_FORBIDDEN: return "the service refused the request (403)";
-        case WX_E_NET_NOT_FOUND: return "the service does not know this request (404)";
-        case WX_E_NET_BAD_REQUEST: return "the service could not read the request (400)";
+        case WX_OK:
+            return "done";
+        case WX_E_NET_UNAUTHORIZED:
+            return "the service rejected the account or password";
+        case WX_E_NET_FORBIDDEN:
+            return "the service refused the request (403)";
+        case WX_E_NET_NOT_FOUND:
+            return "the service does not know this request (404)";
+        case WX_E_NET_BAD_REQUEST:
+            return "the service could not read the request (400)";
         case WX_E_NET_STATUS_998:
-        case WX_E_NET_STATUS_999: return "the service reported an error of its own";
-        case WX_E_BAD_JSON: return "the service's answer is not valid JSON";
+        case WX_E_NET_STATUS_999:
+            return "the service reported an error of its own";
+        case WX_E_BAD_JSON:
+            return "the service's answer is not valid JSON";
         case WX_E_SQL_EXEC:
-        case WX_E_SQL_QUERY: return "the database failed";
-        case WX_ERROR_NOT_FOUND: return "no such task";
-        case WX_E_TIME_CONVERT: return "a date cannot be converted";
+        case WX_E_SQL_QUERY:
+            return "the database failed";
+        case WX_ERROR_NOT_FOUND:
+            return "no such task";
+        case WX_E_TIME_CONVERT:
+            return "a date cannot be converted";
         case WX_E_NET_FAILED: {
             const HttpTransportError transport = LastHttpTransportError();
-            if (!transport.sText.empty()) return "no answer from the service (" + transport.sText + ")";
+            if (!transport.sText.empty())
+                return "no answer from the service (" + transport.sText + ")";
             return "the request failed";
         }
-        default: break;
+        default:
+            break;
     }
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "error 0x%08X", code);

@@ -59,8 +59,10 @@ std::string ShortId(const TaskRecord& task);
 // Text of a result code for the user.
 std::string ResultText(WxResult code);
 
-int RunTaskCommand(CliContext& context, const std::string& command, const std::vector<std::string>& words);
-int RunAccountCommand(CliContext& context, const std::string& command, const std::vector<std::string>& words);
+int RunTaskCommand(CliContext& context, const std::string& command,
+                   const std::vector<std::string>& words);
+int RunAccountCommand(CliContext& context, const std::string& command,
+                      const std::vector<std::string>& words);
 bool IsTaskCommand(const std::string& command);
 bool IsAccountCommand(const std::string& command);
 

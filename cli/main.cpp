@@ -17,9 +17,12 @@ constexpr const char* kUsage =
     "Tasks:\n"
     "  add TITLE [--box B] [FIELDS]\n"
     "  edit ID [FIELDS]\n"
-    "     FIELDS: --title T  --notes TEXT  --start DATE | --no-start  --deadline DATE | --no-deadline\n"
-    "             --all-day | --timed  --priority 0-9  --project P  --context C  --tag T[,T...]...\n"
-    "             --repeat daily|weekdays|weekly[:D,D]|monthly:DAY|monthly:WEEK:WEEKDAY|yearly[/N]\n"
+    "     FIELDS: --title T  --notes TEXT  --start DATE | --no-start  --deadline DATE | "
+    "--no-deadline\n"
+    "             --all-day | --timed  --priority 0-9  --project P  --context C  --tag "
+    "T[,T...]...\n"
+    "             --repeat "
+    "daily|weekdays|weekly[:D,D]|monthly:DAY|monthly:WEEK:WEEKDAY|yearly[/N]\n"
     "             --repeat-until DATE | --no-repeat\n"
     "             --remind 15m|2h|1d|DATE  --email-remind ...  (up to 5) | --no-reminders\n"
     "  list [BOX] [--group-by default|context|project|start|deadline|priority] [--json]\n"
@@ -40,7 +43,8 @@ constexpr const char* kUsage =
     "\n"
     "Global options:\n"
     "  --data-dir DIR      the data folder (also WEXO_DATA_DIR)\n"
-    "  --api-url URL       the sync service (also WEXO_API_URL); --update-url, --account-url likewise\n"
+    "  --api-url URL       the sync service (also WEXO_API_URL); --update-url, --account-url "
+    "likewise\n"
     "  --ca-file FILE      trust this CA file besides the system's (a self-hosted service)\n"
     "  --password-stdin    read the password from standard input\n";
 
@@ -58,7 +62,8 @@ int main(int argc, char** argv) {
             options.sDataDir = argv[++i];
         } else if (command.empty() && arg == "--ca-file" && i + 1 < argc) {
             options.sExtraCaFile = argv[++i];
-        } else if (command.empty() && (arg == "--api-url" || arg == "--update-url" || arg == "--account-url") &&
+        } else if (command.empty() &&
+                   (arg == "--api-url" || arg == "--update-url" || arg == "--account-url") &&
                    i + 1 < argc) {
             wexo::TakeServiceAddressFlag(arg + "=" + argv[++i], options.commandLine);
         } else if (command.empty() && wexo::TakeServiceAddressFlag(arg, options.commandLine)) {
@@ -82,7 +87,8 @@ int main(int argc, char** argv) {
     // A re-login from the command line: the next password line of standard
     // input, or one typed at the terminal; none (end of input) gives up.
     options.relogin = [passwordStdin] {
-        std::fprintf(stderr, "wexo-cli: the service rejected the password of %s\n", GetSessionAccount().c_str());
+        std::fprintf(stderr, "wexo-cli: the service rejected the password of %s\n",
+                     GetSessionAccount().c_str());
         const std::string password =
             wexo::cli::CliContext::ReadPassword("Password: ", passwordStdin);
         if (password.empty()) return false;
@@ -91,8 +97,10 @@ int main(int argc, char** argv) {
     };
     wexo::cli::CliContext context(options);
     context.bPasswordStdin = passwordStdin;
-    if (wexo::cli::IsTaskCommand(command)) return wexo::cli::RunTaskCommand(context, command, words);
-    if (wexo::cli::IsAccountCommand(command)) return wexo::cli::RunAccountCommand(context, command, words);
+    if (wexo::cli::IsTaskCommand(command))
+        return wexo::cli::RunTaskCommand(context, command, words);
+    if (wexo::cli::IsAccountCommand(command))
+        return wexo::cli::RunAccountCommand(context, command, words);
     std::fprintf(stderr, "wexo-cli: unknown command \"%s\" (wexo-cli --help)\n", command.c_str());
     return wexo::cli::kExitUsage;
 }

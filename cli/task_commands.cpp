@@ -3,13 +3,15 @@
 #include <set>
 
 #include "cli_context.h"
-#include "date_input.h"
-#include "task_options.h"
+#include "domain/box_actions.h"
+#include "domain/date_text.h"
+#include "domain/new_task.h"
 #include "lang/language_table.h"
 #include "planning/box_moves.h"
 #include "planning/grouping.h"
 #include "planning/planning_result.h"
 #include "planning/repeat_rule.h"
+#include "task_options.h"
 #include "wire/json_values.h"
 #include "wire/record_writers.h"
 
@@ -17,26 +19,15 @@ namespace wexo::cli {
 
 namespace {
 
-const std::set<std::string> kTaskCommands = {"add",    "edit",   "list",    "show",  "done", "undone",
-                                             "trash",  "untrash", "delete", "archive", "empty", "move"};
-
-// The box's attribute for a new task.
-const char* AttributeOf(Box box) {
-    switch (box) {
-        case Box::Inbox: return "inbox";
-        case Box::Today:
-        case Box::Scheduled: return "plan";
-        case Box::Next: return "next";
-        case Box::Someday: return "noplan";
-        case Box::WaitingFor: return "waiting";
-        default: return nullptr;
-    }
-}
+const std::set<std::string> kTaskCommands = {"add",    "edit",    "list",  "show",
+                                             "done",   "undone",  "trash", "untrash",
+                                             "delete", "archive", "empty", "move"};
 
 bool ParseGroupBy(const std::string& text, GroupBy& mode) {
     static const std::pair<const char*, GroupBy> names[] = {
-        {"default", GroupBy::Default}, {"context", GroupBy::Context},   {"project", GroupBy::Project},
-        {"start", GroupBy::StartTime}, {"deadline", GroupBy::Deadline}, {"priority", GroupBy::Priority},
+        {"default", GroupBy::Default},   {"context", GroupBy::Context},
+        {"project", GroupBy::Project},   {"start", GroupBy::StartTime},
+        {"deadline", GroupBy::Deadline}, {"priority", GroupBy::Priority},
     };
     for (const auto& [name, value] : names)
         if (text == name) {
@@ -52,8 +43,8 @@ std::string TaskLine(const TaskRecord& t, bool generated) {
     line += generated ? "* " : "  ";
     line += t.sTitle;
     const bool timed = !t.bAllDay;
-    if (t.tStartAt) line += "  start " + FormatDate(t.tStartAt, timed);
-    if (t.tEndAt) line += "  due " + FormatDate(t.tEndAt, timed);
+    if (t.tStartAt) line += "  start " + FormatDateText(t.tStartAt, timed);
+    if (t.tEndAt) line += "  due " + FormatDateText(t.tEndAt, timed);
     if (!t.sContext.empty()) line += (t.sContext[0] == '@' ? "  " : "  @") + t.sContext;
     if (!t.sProject.empty()) line += "  +" + t.sProject;
     for (const std::string& tag : t.vTags) line += "  #" + tag;
@@ -82,21 +73,21 @@ int Add(CliContext& context, const Args& args) {
 
     Box box = Box::Inbox;
     const bool boxGiven = args.Has("box");
-    if (boxGiven && (!ParseBox(*args.Value("box"), box) || !AttributeOf(box)))
+    if (boxGiven && (!ParseBox(*args.Value("box"), box) || !BoxAttribute(box)))
         return Usage("--box takes inbox, today, next, scheduled, someday or waiting");
     PlanningDay day;
     if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
 
     TaskRecord t;
     t.sTitle = title;
-    if (!args.Has("start") && (box == Box::Today || box == Box::Scheduled))
-        t.tStartAt = box == Box::Today ? day.tTodayStart : day.tTomorrowStart;
+    if (ApplyNewTaskDefaults(box, t) != WX_OK) return Usage("the current date cannot be read");
     std::vector<std::unique_ptr<ReminderRecord>> reminders;
     std::string error;
     if (!ApplyTaskOptions(t, args, reminders, error)) return Usage(error.c_str());
-    if (!boxGiven && t.tStartAt) box = t.tStartAt < day.tTomorrowStart && t.sMode.empty() ? Box::Today : Box::Scheduled;
-    if (box == Box::Inbox && t.tStartAt) return Usage("an Inbox task has no start; choose another --box");
-    t.sAttribute = AttributeOf(box);
+    if (!boxGiven) box = BoxOfNewTask(t, day);
+    if (box == Box::Inbox && t.tStartAt)
+        return Usage("an Inbox task has no start; choose another --box");
+    t.sAttribute = BoxAttribute(box);
 
     context.SkipLoading();
     if (int rc = context.Open()) return rc;
@@ -113,20 +104,24 @@ int Add(CliContext& context, const Args& args) {
 }
 
 int Edit(CliContext& context, const Args& args) {
-    if (args.Positional().size() != 1) return Usage("edit needs one task id and the fields to change");
+    if (args.Positional().size() != 1)
+        return Usage("edit needs one task id and the fields to change");
     if (int rc = context.Open()) return rc;
     TaskStore& store = context.Store();
     TaskRecord* stored = ResolveTask(store, args.Positional()[0]);
     if (!stored) return kExitFailure;
-    if (CurrentBox(*stored, store) >= static_cast<int>(Box::Completed) || CurrentBox(*stored, store) < 0) {
-        std::fprintf(stderr, "wexo-cli: a completed, trashed, deleted or archived task is not edited\n");
+    if (CurrentBox(*stored, store) >= static_cast<int>(Box::Completed) ||
+        CurrentBox(*stored, store) < 0) {
+        std::fprintf(stderr,
+                     "wexo-cli: a completed, trashed, deleted or archived task is not edited\n");
         return kExitFailure;
     }
     TaskRecord t = *stored;
     std::vector<std::unique_ptr<ReminderRecord>> reminders;
     std::string error;
     if (!ApplyTaskOptions(t, args, reminders, error)) return Usage(error.c_str());
-    if (t.sAttribute == "inbox" && t.tStartAt) return Usage("an Inbox task has no start; move it to another box first");
+    if (t.sAttribute == "inbox" && t.tStartAt)
+        return Usage("an Inbox task has no start; move it to another box first");
     if (WxResult r = store.ModifyTask(t, true)) {
         std::fprintf(stderr, "wexo-cli: the task was not changed: %s (%s)\n", ResultText(r).c_str(),
                      store.LastError().c_str());
@@ -139,7 +134,8 @@ int Edit(CliContext& context, const Args& args) {
 int List(CliContext& context, const Args& args) {
     Box box = Box::Inbox;
     if (!args.Positional().empty() && !ParseBox(args.Positional()[0], box))
-        return Usage("unknown box; boxes: inbox today next scheduled someday waiting completed trash");
+        return Usage(
+            "unknown box; boxes: inbox today next scheduled someday waiting completed trash");
     GroupBy mode = GroupBy::Default;
     if (auto groupBy = args.Value("group-by"); groupBy && !ParseGroupBy(*groupBy, mode))
         return Usage("--group-by takes default, context, project, start, deadline or priority");
@@ -154,12 +150,15 @@ int List(CliContext& context, const Args& args) {
     std::vector<TaskGroup> groups;
     WxResult r = ListBox(store, box, list);
     if (r == WX_OK) {
-        if (box == Box::Today) r = ExpandToday(store, list, entries);
-        else entries = EntriesOf(list);
+        if (box == Box::Today)
+            r = ExpandToday(store, list, entries);
+        else
+            entries = EntriesOf(list);
     }
     if (r == WX_OK) r = GroupTasks(store, box, mode, entries, groups);
     if (r != WX_OK) {
-        std::fprintf(stderr, "wexo-cli: cannot list %s: %s\n", BoxTitle(box), ResultText(r).c_str());
+        std::fprintf(stderr, "wexo-cli: cannot list %s: %s\n", BoxTitle(box),
+                     ResultText(r).c_str());
         return kExitFailure;
     }
 
@@ -173,7 +172,8 @@ int List(CliContext& context, const Args& args) {
             g["title"] = group.sTitle;
             g["tasks"] = Json::Value(Json::arrayValue);
             for (const TaskEntry& e : group.vTasks)
-                g["tasks"].append(TaskJson(e.Generated() ? e.pGenerated->Task() : *e.pTask, e.Generated()));
+                g["tasks"].append(
+                    TaskJson(e.Generated() ? e.pGenerated->Task() : *e.pTask, e.Generated()));
             out["groups"].append(g);
         }
         std::printf("%s\n", WriteBody(out).c_str());
@@ -184,7 +184,8 @@ int List(CliContext& context, const Args& args) {
     std::printf("%s (%zu)\n", BoxTitle(box), count);
     if (count == 0) {
         std::string text = EmptyBoxText(box);
-        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3)) text.insert(at + 1, "  ");
+        for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 3))
+            text.insert(at + 1, "  ");
         std::printf("  %s\n", text.c_str());
         return kExitOk;
     }
@@ -208,12 +209,14 @@ int Show(CliContext& context, const Args& args) {
         return kExitOk;
     }
     const int box = CurrentBox(*t, context.Store());
-    std::printf("id:        %s%s\n", t->sId.c_str(), t->sRepeatNo.empty() ? "" : (":" + t->sRepeatNo).c_str());
+    std::printf("id:        %s%s\n", t->sId.c_str(),
+                t->sRepeatNo.empty() ? "" : (":" + t->sRepeatNo).c_str());
     std::printf("title:     %s\n", t->sTitle.c_str());
-    std::printf("box:       %s\n", box >= 0 ? BoxTitle(static_cast<Box>(box)) : (t->tArchived ? "archived" : "deleted"));
+    std::printf("box:       %s\n", box >= 0 ? BoxTitle(static_cast<Box>(box))
+                                            : (t->tArchived ? "archived" : "deleted"));
     if (!t->sNotes.empty()) std::printf("notes:     %s\n", t->sNotes.c_str());
-    if (t->tStartAt) std::printf("start:     %s\n", FormatDate(t->tStartAt, !t->bAllDay).c_str());
-    if (t->tEndAt) std::printf("deadline:  %s\n", FormatDate(t->tEndAt, !t->bAllDay).c_str());
+    if (t->tStartAt) std::printf("start:     %s\n", FormatDateText(t->tStartAt, !t->bAllDay).c_str());
+    if (t->tEndAt) std::printf("deadline:  %s\n", FormatDateText(t->tEndAt, !t->bAllDay).c_str());
     if (!t->sContext.empty()) std::printf("context:   %s\n", t->sContext.c_str());
     if (!t->sProject.empty()) std::printf("project:   %s\n", t->sProject.c_str());
     if (!t->vTags.empty()) {
@@ -226,11 +229,12 @@ int Show(CliContext& context, const Args& args) {
     if (!t->sMode.empty() && DescribeRule(*t, false, rule) == WX_OK && rule.hasRule)
         std::printf("repeat:    %s\n", rule.sText.c_str());
     for (const ReminderRecord* r : t->vReminders)
-        std::printf("reminder:  %s %s %s%s\n", r->sMode.c_str(), r->sView.c_str(), FormatDate(r->tTime, true).c_str(),
-                    r->bSent ? " (sent)" : "");
-    if (t->tCompleted) std::printf("completed: %s\n", FormatDate(t->tCompleted, true).c_str());
-    std::printf("created:   %s\n", FormatDate(t->tCreated, true).c_str());
-    std::printf("sync:      %s\n", t->sStatusLog.empty() ? "in step with the service" : "changed here, not sent yet");
+        std::printf("reminder:  %s %s %s%s\n", r->sMode.c_str(), r->sView.c_str(),
+                    FormatDateText(r->tTime, true).c_str(), r->bSent ? " (sent)" : "");
+    if (t->tCompleted) std::printf("completed: %s\n", FormatDateText(t->tCompleted, true).c_str());
+    std::printf("created:   %s\n", FormatDateText(t->tCreated, true).c_str());
+    std::printf("sync:      %s\n",
+                t->sStatusLog.empty() ? "in step with the service" : "changed here, not sent yet");
     return kExitOk;
 }
 
@@ -248,14 +252,21 @@ int StateChange(CliContext& context, const std::string& command, const Args& arg
         }
         const std::string id = t->sId, repeatNo = t->sRepeatNo, title = t->sTitle;
         WxResult r;
-        if (command == "done") r = store.CompleteTask(id, repeatNo, true, true);
-        else if (command == "undone") r = store.CompleteTask(id, repeatNo, true, false);
-        else if (command == "trash") r = store.TrashTask(id, repeatNo, true, true);
-        else if (command == "untrash") r = store.TrashTask(id, repeatNo, true, false);
-        else if (command == "delete") r = store.DeleteTask(id, repeatNo, true);
-        else r = store.ArchiveTask(id, repeatNo, true);
+        if (command == "done")
+            r = store.CompleteTask(id, repeatNo, true, true);
+        else if (command == "undone")
+            r = store.CompleteTask(id, repeatNo, true, false);
+        else if (command == "trash")
+            r = store.TrashTask(id, repeatNo, true, true);
+        else if (command == "untrash")
+            r = store.TrashTask(id, repeatNo, true, false);
+        else if (command == "delete")
+            r = store.DeleteTask(id, repeatNo, true);
+        else
+            r = store.ArchiveTask(id, repeatNo, true);
         if (r != WX_OK) {
-            std::fprintf(stderr, "wexo-cli: %s %s: %s\n", command.c_str(), reference.c_str(), ResultText(r).c_str());
+            std::fprintf(stderr, "wexo-cli: %s %s: %s\n", command.c_str(), reference.c_str(),
+                         ResultText(r).c_str());
             rc = kExitFailure;
         } else {
             std::printf("%s  %s  (%s)\n", ShortId(*t).c_str(), title.c_str(), command.c_str());
@@ -277,26 +288,18 @@ int ClearBox(CliContext& context, Box box, const Args& args) {
     if (list.empty()) return kExitOk;
     const char* question = box == Box::Trash ? lpWx_empty_msg : lpWx_archive_msg;
     if (!args.Has("yes") && !CliContext::Confirm(question)) {
-        std::fprintf(stderr, "wexo-cli: %s\nwexo-cli: nothing changed (confirm with --yes)\n", question);
+        std::fprintf(stderr, "wexo-cli: %s\nwexo-cli: nothing changed (confirm with --yes)\n",
+                     question);
         return kExitFailure;
     }
-    std::vector<TaskKey> keys;
-    for (const TaskRecord* t : list) keys.push_back(KeyOf(*t));
-    std::lock_guard lock(g_csStore);
-    StoreTransaction transaction(store);
-    WxResult r = transaction.Status();
-    for (const TaskKey& key : keys) {
-        if (r != WX_OK) break;
-        r = box == Box::Trash ? store.DeleteTask(key.first, key.second, true)
-                              : store.ArchiveTask(key.first, key.second, true);
-    }
-    if (r == WX_OK) r = transaction.Commit();
+    size_t count = 0;
+    const WxResult r = box == Box::Trash ? EmptyTrash(store, count) : ArchiveCompleted(store, count);
     if (r != WX_OK) {
         std::fprintf(stderr, "wexo-cli: %s (%s); nothing was changed\n", ResultText(r).c_str(),
                      store.LastError().c_str());
         return kExitFailure;
     }
-    std::printf("%zu task(s) %s\n", keys.size(), box == Box::Trash ? "erased" : "archived");
+    std::printf("%zu task(s) %s\n", count, box == Box::Trash ? "erased" : "archived");
     return kExitOk;
 }
 
@@ -316,7 +319,8 @@ private:
 };
 
 int Move(CliContext& context, const Args& args) {
-    if (args.Positional().size() != 2) return Usage("move needs a task id and a box: wexo-cli move ID today");
+    if (args.Positional().size() != 2)
+        return Usage("move needs a task id and a box: wexo-cli move ID today");
     Box target;
     if (!ParseBox(args.Positional()[1], target)) return Usage("unknown box");
     if (int rc = context.Open()) return rc;
@@ -331,7 +335,8 @@ int Move(CliContext& context, const Args& args) {
     TaskEntry entry{t, nullptr};
     CliBoxCommands commands(store);
     DropOutcome outcome = DropOutcome::Done;
-    if (WxResult r = DropOnBox(store, entry, static_cast<Box>(current), target, commands, outcome)) {
+    if (WxResult r =
+            DropOnBox(store, entry, static_cast<Box>(current), target, commands, outcome)) {
         std::fprintf(stderr, "wexo-cli: the task was not moved: %s\n", ResultText(r).c_str());
         return kExitFailure;
     }
@@ -348,9 +353,12 @@ int Move(CliContext& context, const Args& args) {
 
 }  // namespace
 
-bool IsTaskCommand(const std::string& command) { return kTaskCommands.count(command) > 0; }
+bool IsTaskCommand(const std::string& command) {
+    return kTaskCommands.count(command) > 0;
+}
 
-int RunTaskCommand(CliContext& context, const std::string& command, const std::vector<std::string>& words) {
+int RunTaskCommand(CliContext& context, const std::string& command,
+                   const std::vector<std::string>& words) {
     Args args;
     std::string error;
     std::vector<std::string> valued, flags;
@@ -373,7 +381,8 @@ int RunTaskCommand(CliContext& context, const std::string& command, const std::v
     if (command == "show") return Show(context, args);
     if (command == "move") return Move(context, args);
     if (command == "empty") return ClearBox(context, Box::Trash, args);
-    if (command == "archive" && args.Positional().empty()) return ClearBox(context, Box::Completed, args);
+    if (command == "archive" && args.Positional().empty())
+        return ClearBox(context, Box::Completed, args);
     return StateChange(context, command, args);
 }
 

@@ -38,7 +38,6 @@ Session::~Session() { StopDataLayer(); }
 
 WxResult Session::StartDataLayer() {
     if (int err = m_lock.Acquire(m_sDataDir, m_options.sProgram, &m_sLockHolder)) return static_cast<WxResult>(err);
-    g_tLastSync = 0;
     m_bStopping = false;
     m_store = std::make_unique<TaskStore>(m_sDataDir);
     g_pStore = m_store.get();
@@ -73,7 +72,6 @@ void Session::StopDataLayer(bool backup) {
     if (m_worker) m_worker->Stop();
     m_worker.reset();
     m_engine.reset();
-    g_tLastSync = 0;
     if (g_pStore == m_store.get()) g_pStore = nullptr;
     m_store.reset();
     if (backup) {

@@ -26,40 +26,71 @@ CppSQLite3Exception::CppSQLite3Exception(int code, const char* detail) : m_nCode
 
 const char* CppSQLite3Exception::CodeName(int code) {
     switch (code) {
-        case SQLITE_OK: return "SQLITE_OK";
-        case SQLITE_ERROR: return "SQLITE_ERROR";
-        case SQLITE_INTERNAL: return "SQLITE_INTERNAL";
-        case SQLITE_PERM: return "SQLITE_PERM";
-        case SQLITE_ABORT: return "SQLITE_ABORT";
-        case SQLITE_BUSY: return "SQLITE_BUSY";
-        case SQLITE_LOCKED: return "SQLITE_LOCKED";
-        case SQLITE_NOMEM: return "SQLITE_NOMEM";
-        case SQLITE_READONLY: return "SQLITE_READONLY";
-        case SQLITE_INTERRUPT: return "SQLITE_INTERRUPT";
-        case SQLITE_IOERR: return "SQLITE_IOERR";
-        case SQLITE_CORRUPT: return "SQLITE_CORRUPT";
-        case SQLITE_NOTFOUND: return "SQLITE_NOTFOUND";
-        case SQLITE_FULL: return "SQLITE_FULL";
-        case SQLITE_CANTOPEN: return "SQLITE_CANTOPEN";
-        case SQLITE_PROTOCOL: return "SQLITE_PROTOCOL";
-        case SQLITE_EMPTY: return "SQLITE_EMPTY";
-        case SQLITE_SCHEMA: return "SQLITE_SCHEMA";
-        case SQLITE_TOOBIG: return "SQLITE_TOOBIG";
-        case SQLITE_CONSTRAINT: return "SQLITE_CONSTRAINT";
-        case SQLITE_MISMATCH: return "SQLITE_MISMATCH";
-        case SQLITE_MISUSE: return "SQLITE_MISUSE";
-        case SQLITE_NOLFS: return "SQLITE_NOLFS";
-        case SQLITE_AUTH: return "SQLITE_AUTH";
-        case SQLITE_FORMAT: return "SQLITE_FORMAT";
-        case SQLITE_RANGE: return "SQLITE_RANGE";
-        case SQLITE_ROW: return "SQLITE_ROW";
-        case SQLITE_DONE: return "SQLITE_DONE";
-        case kLayerError: return "CPPSQLITE_ERROR";
-        default: return "UNKNOWN_ERROR";
+        case SQLITE_OK:
+            return "SQLITE_OK";
+        case SQLITE_ERROR:
+            return "SQLITE_ERROR";
+        case SQLITE_INTERNAL:
+            return "SQLITE_INTERNAL";
+        case SQLITE_PERM:
+            return "SQLITE_PERM";
+        case SQLITE_ABORT:
+            return "SQLITE_ABORT";
+        case SQLITE_BUSY:
+            return "SQLITE_BUSY";
+        case SQLITE_LOCKED:
+            return "SQLITE_LOCKED";
+        case SQLITE_NOMEM:
+            return "SQLITE_NOMEM";
+        case SQLITE_READONLY:
+            return "SQLITE_READONLY";
+        case SQLITE_INTERRUPT:
+            return "SQLITE_INTERRUPT";
+        case SQLITE_IOERR:
+            return "SQLITE_IOERR";
+        case SQLITE_CORRUPT:
+            return "SQLITE_CORRUPT";
+        case SQLITE_NOTFOUND:
+            return "SQLITE_NOTFOUND";
+        case SQLITE_FULL:
+            return "SQLITE_FULL";
+        case SQLITE_CANTOPEN:
+            return "SQLITE_CANTOPEN";
+        case SQLITE_PROTOCOL:
+            return "SQLITE_PROTOCOL";
+        case SQLITE_EMPTY:
+            return "SQLITE_EMPTY";
+        case SQLITE_SCHEMA:
+            return "SQLITE_SCHEMA";
+        case SQLITE_TOOBIG:
+            return "SQLITE_TOOBIG";
+        case SQLITE_CONSTRAINT:
+            return "SQLITE_CONSTRAINT";
+        case SQLITE_MISMATCH:
+            return "SQLITE_MISMATCH";
+        case SQLITE_MISUSE:
+            return "SQLITE_MISUSE";
+        case SQLITE_NOLFS:
+            return "SQLITE_NOLFS";
+        case SQLITE_AUTH:
+            return "SQLITE_AUTH";
+        case SQLITE_FORMAT:
+            return "SQLITE_FORMAT";
+        case SQLITE_RANGE:
+            return "SQLITE_RANGE";
+        case SQLITE_ROW:
+            return "SQLITE_ROW";
+        case SQLITE_DONE:
+            return "SQLITE_DONE";
+        case kLayerError:
+            return "CPPSQLITE_ERROR";
+        default:
+            return "UNKNOWN_ERROR";
     }
 }
 
-CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool atEnd, bool ownsStatement)
+CppSQLite3Query::CppSQLite3Query(sqlite3* db, sqlite3_stmt* statement, bool atEnd,
+                                 bool ownsStatement)
     : m_hDatabase(db),
       m_hStatement(statement),
       m_bAtEnd(atEnd),
@@ -114,8 +145,10 @@ void CppSQLite3Query::StepRow() {
     } else {
         const char* message = sqlite3_errmsg(m_hDatabase);
         CppSQLite3Exception error(rc, message);
-        if (m_bOwnsStatement) sqlite3_finalize(m_hStatement);
-        else sqlite3_reset(m_hStatement);
+        if (m_bOwnsStatement)
+            sqlite3_finalize(m_hStatement);
+        else
+            sqlite3_reset(m_hStatement);
         m_hStatement = nullptr;
         throw error;
     }
@@ -142,12 +175,15 @@ void CppSQLite3Query::Finish() {
 
 CppSQLite3Statement::CppSQLite3Statement(sqlite3* db, std::string_view sql) : m_hDatabase(db) {
     if (!db) ThrowLayerError(kNotOpen);
-    int rc = sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_hStatement, nullptr);
+    int rc =
+        sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_hStatement, nullptr);
     if (rc != SQLITE_OK) throw CppSQLite3Exception(rc, sqlite3_errmsg(db));
     if (!m_hStatement) ThrowLayerError(kNoStatement);  // empty text
 }
 
-CppSQLite3Statement::~CppSQLite3Statement() { sqlite3_finalize(m_hStatement); }
+CppSQLite3Statement::~CppSQLite3Statement() {
+    sqlite3_finalize(m_hStatement);
+}
 
 void CppSQLite3Statement::Check(int rc) {
     if (rc != SQLITE_OK) throw CppSQLite3Exception(rc, sqlite3_errmsg(m_hDatabase));
@@ -159,13 +195,17 @@ void CppSQLite3Statement::Bind(int index, std::int64_t value) {
 
 void CppSQLite3Statement::Bind(int index, std::string_view text) {
     // A null data pointer would bind NULL; an empty text is ''.
-    Check(sqlite3_bind_text(m_hStatement, index, text.data() ? text.data() : "", static_cast<int>(text.size()),
-                            SQLITE_TRANSIENT));
+    Check(sqlite3_bind_text(m_hStatement, index, text.data() ? text.data() : "",
+                            static_cast<int>(text.size()), SQLITE_TRANSIENT));
 }
 
-void CppSQLite3Statement::BindNull(int index) { Check(sqlite3_bind_null(m_hStatement, index)); }
+void CppSQLite3Statement::BindNull(int index) {
+    Check(sqlite3_bind_null(m_hStatement, index));
+}
 
-int CppSQLite3Statement::ParameterCount() const { return sqlite3_bind_parameter_count(m_hStatement); }
+int CppSQLite3Statement::ParameterCount() const {
+    return sqlite3_bind_parameter_count(m_hStatement);
+}
 
 int CppSQLite3Statement::ExecDML() {
     int rc = sqlite3_step(m_hStatement);
@@ -194,13 +234,16 @@ void CppSQLite3Statement::Reset() {
     sqlite3_clear_bindings(m_hStatement);
 }
 
-CppSQLite3DB::~CppSQLite3DB() { Close(); }
+CppSQLite3DB::~CppSQLite3DB() {
+    Close();
+}
 
 void CppSQLite3DB::Open(const std::string& path) {
     Close();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr);
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             nullptr);
     if (rc != SQLITE_OK) {
         CppSQLite3Exception error(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close(db);

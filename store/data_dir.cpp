@@ -40,7 +40,8 @@ std::string ResolveDataDir(const std::string& commandLineOverride) {
         if (UsableDir(portable)) return portable.string();
     }
     fs::path base;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) {
+    if (const char* xdg = std::getenv("XDG_DATA_HOME");
+        xdg && *xdg && fs::path(xdg).is_absolute()) {
         base = xdg;
     } else if (const char* home = std::getenv("HOME"); home && *home) {
         base = fs::path(home) / ".local" / "share";
@@ -54,7 +55,9 @@ std::string ResolveDataDir(const std::string& commandLineOverride) {
 
 namespace wexo {
 
-DataDirLock::~DataDirLock() { Release(); }
+DataDirLock::~DataDirLock() {
+    Release();
+}
 
 void DataDirLock::Release() {
     if (m_fd >= 0) {
@@ -63,7 +66,8 @@ void DataDirLock::Release() {
     }
 }
 
-int DataDirLock::Acquire(const std::string& dataDir, const std::string& program, std::string* holder) {
+int DataDirLock::Acquire(const std::string& dataDir, const std::string& program,
+                         std::string* holder) {
     Release();
     std::error_code ec;
     fs::create_directories(dataDir, ec);
@@ -76,7 +80,8 @@ int DataDirLock::Acquire(const std::string& dataDir, const std::string& program,
             char buffer[256] = {};
             ssize_t n = ::pread(fd, buffer, sizeof buffer - 1, 0);
             holder->assign(buffer, n > 0 ? static_cast<size_t>(n) : 0);
-            while (!holder->empty() && (holder->back() == '\n' || holder->back() == '\0')) holder->pop_back();
+            while (!holder->empty() && (holder->back() == '\n' || holder->back() == '\0'))
+                holder->pop_back();
         }
         ::close(fd);
         return err == EWOULDBLOCK ? EWOULDBLOCK : err;

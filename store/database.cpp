@@ -6,8 +6,18 @@
 #include "store/task_store.h"
 
 TaskStore* g_pStore = nullptr;
-std::atomic<int> g_bUtf8Text{1};
-std::atomic<std::int64_t> g_tLastSync{0};
+SessionStoreLock g_csStore;
+const SessionUtf8Flag g_bUtf8Text;
+const SessionLastSync g_tLastSync;
+
+std::recursive_mutex& SessionStoreLock::Mutex() {
+    static std::recursive_mutex spare;
+    return g_pStore ? g_pStore->Mutex() : spare;
+}
+
+SessionUtf8Flag::operator int() const { return !g_pStore || g_pStore->Utf8Text() ? 1 : 0; }
+
+SessionLastSync::operator std::int64_t() const { return g_pStore ? g_pStore->LastSync() : 0; }
 
 namespace fs = std::filesystem;
 
@@ -17,11 +27,15 @@ constexpr const char* kSchema[] = {
     "CREATE TABLE IF NOT EXISTS tasksync ('id' INTEGER, 'synctime' INTEGER);",
     "CREATE TABLE IF NOT EXISTS [task] ( [id] CHAR(24) NOT NULL, [title] NVARCHAR(200) NOT NULL, "
     "[notes] NVARCHAR(2048), [start_at] INTEGER, [end_at] INTEGER, [all_day] BOOL, [context] "
-    "NVARCHAR(30), [project] NVARCHAR(30), [priority] TINYINT, [attribute] VARCHAR(16), [completed] "
-    "INTEGER, [trashed] INTEGER, [archived] INTEGER, [deleted] INTEGER, [created] INTEGER, [updated] "
+    "NVARCHAR(30), [project] NVARCHAR(30), [priority] TINYINT, [attribute] VARCHAR(16), "
+    "[completed] "
+    "INTEGER, [trashed] INTEGER, [archived] INTEGER, [deleted] INTEGER, [created] INTEGER, "
+    "[updated] "
     "INTEGER, [forworded_by] VARCHAR(60), [repeat_no] CHAR(8), [hidden] INTEGER, [status_log] "
-    "VARCHAR(16), [assignment_autocomplete] VARCHAR(16), [assignment_attribute] VARCHAR(16), [cycle] "
-    "TINYINT, [mode] VARCHAR(16), [ends_on] INTEGER, [month] VARCHAR(60), [day] VARCHAR(30), [week] "
+    "VARCHAR(16), [assignment_autocomplete] VARCHAR(16), [assignment_attribute] VARCHAR(16), "
+    "[cycle] "
+    "TINYINT, [mode] VARCHAR(16), [ends_on] INTEGER, [month] VARCHAR(60), [day] VARCHAR(30), "
+    "[week] "
     "VARCHAR(30), [date] VARCHAR(30))",
     "CREATE TABLE IF NOT EXISTS [assign_item] ( [contact] VARCHAR(255), [taskid] VARCHAR(24), "
     "[repeat_no] CHAR(8), [status] VARCHAR(16))",
@@ -31,7 +45,8 @@ constexpr const char* kSchema[] = {
     "INTEGER, [created] INTEGER, [deleted] INTEGER, [status_log] VARCHAR(16));",
     "CREATE TABLE IF NOT EXISTS [task_tag] ( [tag] VARCHAR(30) NOT NULL, [taskid] VARCHAR(24) NOT "
     "NULL, [repeat_no] CHAR(8) )",
-    "CREATE TABLE IF NOT EXISTS [context] ( [name] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, [created] "
+    "CREATE TABLE IF NOT EXISTS [context] ( [name] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, "
+    "[created] "
     "INTEGER, [deleted] INTEGER, [position] INT NOT NULL DEFAULT 0, [status_log] VARCHAR(16))",
     "CREATE TABLE IF NOT EXISTS [project] ( [name] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, "
     "[completed] INTEGER, [created] INTEGER, [deleted] INTEGER, [position] INT NOT NULL DEFAULT 0, "
@@ -40,19 +55,24 @@ constexpr const char* kSchema[] = {
     "[birthday] VARCHAR(10), [notes] NVARCHAR(255), [name] NVARCHAR(30), [phone] NVARCHAR(30), "
     "[status] VARCHAR(16), [deleted] INTEGER, [created] INTEGER, [updated] INTEGER, [status_log] "
     "VARCHAR(16) )",
-    "CREATE TABLE IF NOT EXISTS [settings] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL UNIQUE, "
+    "CREATE TABLE IF NOT EXISTS [settings] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+    "UNIQUE, "
     "[key] VARCHAR(255) NOT NULL, [value] VARCHAR(255) );",
-    "CREATE TABLE IF NOT EXISTS [agent_exception] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL "
+    "CREATE TABLE IF NOT EXISTS [agent_exception] ( [id] INTEGER PRIMARY KEY AUTOINCREMENT NOT "
+    "NULL "
     "UNIQUE, [userid] VARCHAR(20), [resid] VARCHAR(20), [restype] VARCHAR, [agent] VARCHAR(16), "
     "[agent_sys] VARCHAR(20), [agent_lang] VARCHAR(16), [agent_type] VARCHAR(20), [version] "
     "VARCHAR(20), [exception] VARCHAR(256), [notes] VARCHAR(256) );",
-    "CREATE TABLE IF NOT EXISTS [user_info] ( [id] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, [account] "
-    "VARCHAR(32) NOT NULL UNIQUE, [username] VARCHAR(255) NOT NULL UNIQUE, [gender] INT, [language] "
+    "CREATE TABLE IF NOT EXISTS [user_info] ( [id] VARCHAR(30) PRIMARY KEY NOT NULL UNIQUE, "
+    "[account] "
+    "VARCHAR(32) NOT NULL UNIQUE, [username] VARCHAR(255) NOT NULL UNIQUE, [gender] INT, "
+    "[language] "
     "VARCHAR(10), [user_timezone] VARCHAR(32), [week_start] VARCHAR(10), [birthday_year] "
     "VARCHAR(10), [birthday_month] VARCHAR(10), [birthday_day] VARCHAR(10) );",
 };
 
-constexpr const char* kUpgradeReminderView = "ALTER TABLE [reminder] ADD COLUMN [view] VARCHAR(20);";
+constexpr const char* kUpgradeReminderView =
+    "ALTER TABLE [reminder] ADD COLUMN [view] VARCHAR(20);";
 
 // Lookups by occurrence key. Plain indexes: older versions ignore them.
 constexpr const char* kIndexes =
@@ -64,7 +84,8 @@ constexpr const char* kIndexes =
 constexpr const char* kWipe =
     "DROP TABLE IF EXISTS tasksync; DROP TABLE IF EXISTS task; DROP TABLE IF EXISTS assign_item; "
     "DROP TABLE IF EXISTS reminder; DROP TABLE IF EXISTS task_tag; DROP TABLE IF EXISTS tag; DROP "
-    "TABLE IF EXISTS context; DROP TABLE IF EXISTS project; DROP TABLE IF EXISTS contact; DROP TABLE "
+    "TABLE IF EXISTS context; DROP TABLE IF EXISTS project; DROP TABLE IF EXISTS contact; DROP "
+    "TABLE "
     "IF EXISTS settings; DROP TABLE IF EXISTS agent_exception; DROP TABLE IF EXISTS user_info;";
 
 void BindAll(CppSQLite3Statement& statement, std::initializer_list<SqlValue> params) {
@@ -72,9 +93,12 @@ void BindAll(CppSQLite3Statement& statement, std::initializer_list<SqlValue> par
         throw CppSQLite3Exception(CppSQLite3Exception::kLayerError, "Wrong number of parameters");
     int index = 1;
     for (const SqlValue& value : params) {
-        if (const auto* n = std::get_if<std::int64_t>(&value)) statement.Bind(index, *n);
-        else if (const auto* s = std::get_if<std::string_view>(&value)) statement.Bind(index, *s);
-        else statement.BindNull(index);
+        if (const auto* n = std::get_if<std::int64_t>(&value))
+            statement.Bind(index, *n);
+        else if (const auto* s = std::get_if<std::string_view>(&value))
+            statement.Bind(index, *s);
+        else
+            statement.BindNull(index);
         ++index;
     }
 }
@@ -120,7 +144,8 @@ std::string QuoteSql(std::string_view text) {
 }
 
 TaskStore::TaskStore(std::string dataDir)
-    : m_sDataDir(std::move(dataDir)), m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())) {}
+    : m_sDataDir(std::move(dataDir)),
+      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())) {}
 
 TaskStore::~TaskStore() {
     FreeCollections();
@@ -128,14 +153,16 @@ TaskStore::~TaskStore() {
     m_db.Close();
 }
 
-void TaskStore::SetLastError(const CppSQLite3Exception& e) { m_sLastError = e.Message(); }
+void TaskStore::SetLastError(const CppSQLite3Exception& e) {
+    m_sLastError = e.Message();
+}
 
 std::string TaskStore::LastError() const {
     std::lock_guard lock(m_csConnection);
     return m_sLastError;
 }
 
-WxResult TaskStore::ExecSql(const std::string& sql) {
+WxResult TaskStore::ExecScript(const std::string& sql) {
     std::lock_guard lock(m_csConnection);
     try {
         m_db.ExecStatements(sql);
@@ -146,23 +173,12 @@ WxResult TaskStore::ExecSql(const std::string& sql) {
     }
 }
 
-WxResult TaskStore::QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn) {
+WxResult TaskStore::QueryEach(const std::string& sql,
+                              const std::function<void(const SProperty&)>& fn) {
     std::lock_guard lock(m_csConnection);
     try {
         CppSQLite3Query query = m_db.RunQuery(sql);
         EachRow(query, fn);
-        return WX_OK;
-    } catch (const CppSQLite3Exception& e) {
-        SetLastError(e);
-        return WX_E_SQL_QUERY;
-    }
-}
-
-WxResult TaskStore::QueryRows(const std::string& sql, std::vector<SProperty>& rows) {
-    std::lock_guard lock(m_csConnection);
-    try {
-        CppSQLite3Query query = m_db.RunQuery(sql);
-        ReadRows(query, rows);
         return WX_OK;
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
@@ -184,7 +200,8 @@ void TaskStore::FinalizeStatements() {
     m_statements.clear();
 }
 
-WxResult TaskStore::ExecSql(std::string_view sql, std::initializer_list<SqlValue> params, int* changes) {
+WxResult TaskStore::ExecSql(std::string_view sql, std::initializer_list<SqlValue> params,
+                            int* changes) {
     std::lock_guard lock(m_csConnection);
     try {
         CppSQLite3Statement& statement = CachedStatement(sql);
@@ -227,8 +244,8 @@ WxResult TaskStore::QueryRows(std::string_view sql, std::initializer_list<SqlVal
 WxResult TaskStore::BeginTransaction() {
     std::lock_guard lock(m_csConnection);
     const int depth = m_nTransactionDepth;
-    WxResult r = depth == 0 ? ExecSql(std::string("BEGIN IMMEDIATE;"))
-                            : ExecSql("SAVEPOINT sp" + std::to_string(depth) + ";");
+    WxResult r = depth == 0 ? ExecScript(std::string("BEGIN IMMEDIATE;"))
+                            : ExecScript("SAVEPOINT sp" + std::to_string(depth) + ";");
     if (r == WX_OK) ++m_nTransactionDepth;
     return r;
 }
@@ -236,8 +253,8 @@ WxResult TaskStore::BeginTransaction() {
 WxResult TaskStore::CommitTransaction() {
     std::lock_guard lock(m_csConnection);
     const int depth = m_nTransactionDepth - 1;
-    WxResult r = depth == 0 ? ExecSql(std::string("COMMIT;"))
-                            : ExecSql("RELEASE sp" + std::to_string(depth) + ";");
+    WxResult r = depth == 0 ? ExecScript(std::string("COMMIT;"))
+                            : ExecScript("RELEASE sp" + std::to_string(depth) + ";");
     if (r == WX_OK) {
         --m_nTransactionDepth;
     } else {
@@ -252,16 +269,18 @@ void TaskStore::RollbackTransaction() {
     if (depth < 0) return;
     const std::string saved = m_sLastError;
     if (depth == 0) {
-        ExecSql(std::string("ROLLBACK;"));
+        ExecScript(std::string("ROLLBACK;"));
     } else {
         const std::string sp = "sp" + std::to_string(depth);
-        ExecSql("ROLLBACK TO " + sp + "; RELEASE " + sp + ";");
+        ExecScript("ROLLBACK TO " + sp + "; RELEASE " + sp + ";");
     }
     m_sLastError = saved;  // keep the message of the failure that led here
     --m_nTransactionDepth;
 }
 
-std::string TaskStore::DatabasePath() const { return (fs::path(m_sDataDir) / m_sFileName).string(); }
+std::string TaskStore::DatabasePath() const {
+    return (fs::path(m_sDataDir) / m_sFileName).string();
+}
 
 WxResult TaskStore::OpenDatabaseFile(bool open) {
     WxResult status = WX_OK;
@@ -293,76 +312,80 @@ WxResult TaskStore::OpenDatabase() {
     m_sFileName = kLegacyDbFile;
     const WxResult probe = OpenDatabaseFile(false);
     if (probe == WX_S_DB_FOUND) {
-        g_bUtf8Text = 0;
+        m_bUtf8Text = false;
         OpenDatabaseFile(true);
         return WX_S_DB_LEGACY;
     }
+    m_bUtf8Text = true;
     m_sFileName = kCurrentDbFile;
     if (OpenDatabaseFile(true) != WX_E_DB_OPEN && m_db.IsOpen()) {
         // Measured on this store: a change commits in ~0.1-0.3 ms with a
         // write-ahead log against ~10-20 ms with the rollback journal, and a
         // killed process still loses no committed change. The legacy file is
         // left in the mode older versions wrote.
-        const std::string lastError = LastError();
-        ExecSql(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
-        std::lock_guard lock(m_csConnection);
-        m_sLastError = lastError;
+        ExecQuietly("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     }
     return probe;
 }
 
+void TaskStore::ExecQuietly(const std::string& sql) {
+    std::lock_guard lock(m_csConnection);
+    const std::string lastError = m_sLastError;
+    ExecScript(sql);
+    m_sLastError = lastError;
+}
+
+void TaskStore::RelaxDurability() { ExecQuietly("PRAGMA synchronous=OFF;"); }
+
 WxResult TaskStore::CreateSchema() {
     WxResult status = WX_OK;
     for (const char* statement : kSchema) {
-        status = ExecSql(std::string(statement));
+        status = ExecScript(std::string(statement));
         if (status != WX_OK) break;
     }
     // Files older than the reminder's view column get it here; on newer ones
     // the statement fails, which is expected and not worth a last-error text.
-    const std::string lastError = LastError();
-    ExecSql(std::string(kUpgradeReminderView));
-    if (status == WX_OK) ExecSql(std::string(kIndexes));
-    std::lock_guard lock(m_csConnection);
-    m_sLastError = lastError;
+    ExecQuietly(kUpgradeReminderView);
+    if (status == WX_OK) ExecQuietly(kIndexes);
     return status;
 }
 
 void TaskStore::ResetStore() {
-    ExecSql(std::string(kWipe));
-    for (const char* statement : kSchema) ExecSql(std::string(statement));
-    ExecSql(std::string(kUpgradeReminderView));
-    ExecSql(std::string(kIndexes));
+    std::lock_guard lock(m_csStore);
+    ExecScript(std::string(kWipe));
+    for (const char* statement : kSchema) ExecScript(std::string(statement));
+    ExecQuietly(kUpgradeReminderView);
+    ExecQuietly(kIndexes);
     FreeCollections();
-    g_tLastSync = 0;
+    m_tLastSync = 0;
     WriteSyncTime(0);
 }
 
 WxResult TaskStore::WriteSyncTime(std::int64_t t) {
     std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("select * from tasksync;"), rows);
+    WxResult status = QueryRows("select * from tasksync;", {}, rows);
     if (status != WX_OK) return status;
     if (rows.empty()) {
         status = ExecSql("insert into tasksync values(1, ?);", {t});
     } else {
         status = ExecSql("update tasksync set synctime=? where id=1;", {t});
     }
-    if (status == WX_OK) g_tLastSync = t;
+    if (status == WX_OK) m_tLastSync = t;
     return status;
 }
 
 WxResult TaskStore::ReadSyncTime() {
     std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("select * from tasksync;"), rows);
-    if (status == WX_OK && !rows.empty()) g_tLastSync = RowInt64(rows.front(), "synctime");
+    WxResult status = QueryRows("select * from tasksync;", {}, rows);
+    if (status == WX_OK && !rows.empty()) m_tLastSync = RowInt64(rows.front(), "synctime");
     return status;
 }
 
 const char* TaskStore::StoredTextCodePage() const {
-    return g_bUtf8Text ? nullptr : m_sLegacyCodePage.c_str();
+    return m_bUtf8Text ? nullptr : m_sLegacyCodePage.c_str();
 }
 
 std::string TaskStore::DecodeStoredText(const std::string& text) const {
     const char* codePage = StoredTextCodePage();
     return codePage ? wexo::LegacyToUtf8(text, codePage) : text;
 }
-

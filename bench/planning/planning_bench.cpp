@@ -47,10 +47,9 @@ class Fixture {
 public:
     explicit Fixture(int tasks)
         : m_dir(MakeDir()), m_clock(kNow), m_scoped(m_clock), m_store(m_dir) {
-        g_bUtf8Text = 1;
         m_store.OpenDatabase();
         m_store.CreateSchema();
-        m_store.ExecSql(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;"));
+        m_store.RelaxDurability();
         m_store.LoadStore();
         for (int i = 0; i < kNameCount; i += 2) {
             auto context = std::make_unique<ContextRecord>();

@@ -29,7 +29,8 @@ public:
 
     // 0 when taken; EWOULDBLOCK when another process holds it (its
     // description goes to holder); another errno when the file cannot be used.
-    int Acquire(const std::string& dataDir, const std::string& program, std::string* holder = nullptr);
+    int Acquire(const std::string& dataDir, const std::string& program,
+                std::string* holder = nullptr);
     void Release();
     bool Held() const { return m_fd >= 0; }
 

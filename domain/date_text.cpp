@@ -1,17 +1,17 @@
-#include "date_input.h"
+#include "domain/date_text.h"
 
 #include <cstdio>
 
 #include "planning/local_time.h"
 
-namespace wexo::cli {
+namespace wexo {
 
-bool ParseDateInput(const std::string& text, UnixTime& t, bool& hasTime, std::string& error) {
+bool ParseDateText(const std::string& text, UnixTime& t, bool& hasTime, std::string& error) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     hasTime = false;
     std::string rest;
     LocalTime now;
-    if (ToLocalTime(wexo::Now(), now) != WX_OK) {
+    if (ToLocalTime(Now(), now) != WX_OK) {
         error = "the current date cannot be read";
         return false;
     }
@@ -24,7 +24,8 @@ bool ParseDateInput(const std::string& text, UnixTime& t, bool& hasTime, std::st
     if (!take("today", 0) && !take("tomorrow", 1)) {
         int consumed = 0;
         if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &consumed) != 3) {
-            error = "cannot read the date \"" + text + "\" (YYYY-MM-DD, today or tomorrow, with an optional HH:MM)";
+            error = "cannot read the date \"" + text +
+                    "\" (YYYY-MM-DD, today or tomorrow, with an optional HH:MM)";
             return false;
         }
         rest = text.substr(static_cast<size_t>(consumed));
@@ -37,8 +38,8 @@ bool ParseDateInput(const std::string& text, UnixTime& t, bool& hasTime, std::st
         int consumed = 0;
         const char* p = rest.c_str();
         if (*p == ' ' || *p == 'T') ++p;
-        if (std::sscanf(p, "%2d:%2d%n", &hour, &minute, &consumed) != 2 || p[consumed] != '\0' || hour > 23 ||
-            minute > 59 || hour < 0 || minute < 0) {
+        if (std::sscanf(p, "%2d:%2d%n", &hour, &minute, &consumed) != 2 || p[consumed] != '\0' ||
+            hour > 23 || minute > 59 || hour < 0 || minute < 0) {
             error = "cannot read the time in \"" + text + "\" (HH:MM)";
             return false;
         }
@@ -51,17 +52,18 @@ bool ParseDateInput(const std::string& text, UnixTime& t, bool& hasTime, std::st
     return true;
 }
 
-std::string FormatDate(UnixTime t, bool withTime) {
+std::string FormatDateText(UnixTime t, bool withTime) {
     if (t == 0) return {};
     LocalTime local;
     if (ToLocalTime(t, local) != WX_OK) return "?";
     char buffer[32];
     if (withTime)
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", local.nYear, local.nMonth, local.nDay,
-                      local.nHour, local.nMinute);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d", local.nYear, local.nMonth,
+                      local.nDay, local.nHour, local.nMinute);
     else
-        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.nYear, local.nMonth, local.nDay);
+        std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", local.nYear, local.nMonth,
+                      local.nDay);
     return buffer;
 }
 
-}  // namespace wexo::cli
+}  // namespace wexo
