@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
         PlaceCase{"usrLookalike", {"/usrdata/wexo", true, false, false}, SelfUpdateBlock::kNone},
         PlaceCase{"flatpak", {"/app/bin/wexo", true, true, false}, SelfUpdateBlock::kFlatpak},
         PlaceCase{"appImage",
-                  {"/tmp/.mount_wexo/usr/bin/wexo", true, false, true},
+                  {"/mnt/.mount_wexo/usr/bin/wexo", true, false, true},
                   SelfUpdateBlock::kAppImage},
         PlaceCase{"unknownProgram", {"", true, false, false}, SelfUpdateBlock::kUnknownExecutable},
         PlaceCase{
