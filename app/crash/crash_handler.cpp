@@ -258,7 +258,6 @@ void WriteCrashDump(int fd, int signal, const siginfo_t* info, const void* conte
 }
 
 void CrashFilter(int signal, siginfo_t* info, void* context) {
-    const int savedErrno = errno;
     const long self = ThreadId();
     long none = 0;
     if (!g_dumpingThread.compare_exchange_strong(none, self)) {
@@ -286,7 +285,6 @@ void CrashFilter(int signal, siginfo_t* info, void* context) {
         WriteCrashDump(fd, signal, info, context);
         ::close(fd);
     }
-    errno = savedErrno;
     DieOfSignal(signal);
 }
 

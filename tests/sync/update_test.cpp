@@ -126,6 +126,25 @@ TEST(UpdateSignedText, shouldNameEachFieldOnALineOfItsOwn) {
     EXPECT_EQ(UpdateSignedText("1.2.0", "https://h/x y", std::string(64, 'a')), "");
 }
 
+TEST(UpdateAnswer, shouldOfferNothingWithoutAnUpdateUrlAndRefuseWhatIsNoObject) {
+    for (const char* body : {"{}", R"({"update_url": null})", R"({"update_url": ""})",
+                             R"({"update_url": 7, "version": "1.0"})"}) {
+        SCOPED_TRACE(body);
+        UpdateOffer offer{"x", "x", "x", "x"};
+        ASSERT_TRUE(ReadUpdateOffer(body, offer));
+        EXPECT_EQ(offer.sUrl, "");
+    }
+    UpdateOffer offer;
+    ASSERT_TRUE(ReadUpdateOffer(R"({"update_url": "https://h/w", "version": "1.0",
+                                    "sha256": "ab", "signature": "c2ln"})",
+                                offer));
+    EXPECT_EQ(offer, (UpdateOffer{"https://h/w", "1.0", "ab", "c2ln"}));
+    for (const char* body : {"", "not json", "[]", R"("update_url")"}) {
+        SCOPED_TRACE(body);
+        EXPECT_FALSE(ReadUpdateOffer(body, offer));
+    }
+}
+
 class UpdateFiles : public testing::Test {
 protected:
     std::string Write(const std::string& name, const std::string& content, mode_t mode = 0600) {
