@@ -12,8 +12,6 @@ namespace wexo::cli {
 
 namespace {
 
-constexpr size_t kMaxReminders = 5;
-
 std::vector<std::string> SplitList(const std::string& text, char separator) {
     std::vector<std::string> parts;
     size_t start = 0;
@@ -116,7 +114,7 @@ bool ApplyTaskOptions(TaskRecord& t, const Args& args,
             reminders.push_back(std::move(reminder));
         }
     }
-    if (t.vReminders.size() > kMaxReminders) {
+    if (t.vReminders.size() > static_cast<size_t>(kMaxReminders)) {
         error = "a task has at most 5 reminders";
         return false;
     }

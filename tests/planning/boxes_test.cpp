@@ -345,6 +345,15 @@ TEST_F(BoxStoreTest, shouldBuildTheSameListsInOneRefreshAsBoxByBox) {
     }
 }
 
+std::vector<std::string> EntryKeys(const std::vector<TaskEntry>& entries) {
+    std::vector<std::string> keys;
+    for (const TaskEntry& e : entries) {
+        const TaskRecord& t = e.Generated() ? e.pGenerated->Task() : *e.pTask;
+        keys.push_back(t.sId + ":" + t.sRepeatNo + (e.Generated() ? "*" : ""));
+    }
+    return keys;
+}
+
 // Lists kept up to date in place must equal lists built from scratch after
 // every kind of change, in batches small enough to be patched and large
 // enough to be rebuilt, and across midnight.
@@ -403,8 +412,9 @@ TEST_F(BoxStoreTest, shouldKeepListsUpdatedInPlaceEqualToRebuiltOnes) {
                 occurrence.sRepeatNo = "20240515";
                 occurrence.sMode.clear();
                 TaskRecord* stored = nullptr;
-                if (env.store->FindTask(id, occurrence.sRepeatNo, stored) != WX_OK)
+                if (env.store->FindTask(id, occurrence.sRepeatNo, stored) != WX_OK) {
                     ASSERT_EQ(env.store->AddTask(occurrence, true), WX_OK);
+                }
                 break;
             }
             default:
@@ -428,6 +438,13 @@ TEST_F(BoxStoreTest, shouldKeepListsUpdatedInPlaceEqualToRebuiltOnes) {
                     << "round " << round << ", batch of " << batch << ", box " << box;
             ASSERT_EQ(kept.InboxCount(), fresh.InboxCount());
             ASSERT_EQ(kept.TodayCount(), fresh.TodayCount());
+            std::vector<TaskEntry> expanded, planned;
+            ASSERT_EQ(kept.ExpandToday(expanded), WX_OK);
+            ASSERT_EQ(ExpandToday(*env.store, kept.List(Box::Today), planned), WX_OK);
+            ASSERT_EQ(EntryKeys(expanded), EntryKeys(planned));
+            std::size_t todayCount = 0;
+            ASSERT_EQ(TodayCount(*env.store, kept.List(Box::Today), todayCount), WX_OK);
+            ASSERT_EQ(kept.TodayCount(), todayCount);
             ASSERT_EQ(kept.Generation(), env.store->Generation());
         }
         env.clock.Set(env.clock.Now() + 86400);  // a new day: tomorrow's tasks are today's

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/clock.h"
@@ -118,6 +119,10 @@ public:
     WxResult Rebuild();
 
     const std::vector<TaskRecord*>& List(Box box) const { return m_lists[static_cast<int>(box)]; }
+    // What ExpandToday gives for the Today list, from what the lists know
+    // already (which rules hit today, which occurrences are stored). Call
+    // under the store lock, at the lists' generation.
+    WxResult ExpandToday(std::vector<TaskEntry>& display) const;
     std::size_t InboxCount() const { return m_nInboxCount; }
     std::size_t TodayCount() const { return m_nTodayCount; }
     std::uint64_t Generation() const { return m_nGeneration; }
@@ -128,24 +133,30 @@ public:
         std::uint64_t nKeyHash = 0;
         std::int64_t nOrder[4] = {};
         bool bRepeating = false;
+        // In Today: a repeating task of its own (not an occurrence, not
+        // assigned) whose rule hits today.
+        bool bOccursToday = false;
     };
 
 private:
     using EntryLists = std::array<std::vector<Entry>, kBoxCount>;
 
-    void Build(const PlanningDay& day, EntryLists& entries) const;
-    bool Update(const PlanningDay& day, const std::vector<TaskKey>& changed);
-    WxResult CountToday(const PlanningDay& day, const std::vector<Entry>& today,
-                        std::size_t& count) const;
-    WxResult Recount(const PlanningDay& day);
-    void Place(Box box, TaskRecord* task, std::uint64_t keyHash);
+    WxResult MakeEntry(Box box, TaskRecord* task, std::uint64_t keyHash, const PlanningDay& day,
+                       Entry& entry);
+    WxResult Build(const PlanningDay& day, EntryLists& entries);
+    WxResult Update(const PlanningDay& day, const std::vector<TaskKey>& changed, bool& patched);
+    std::size_t CountToday(const std::vector<Entry>& today) const;
+    WxResult Place(Box box, TaskRecord* task, std::uint64_t keyHash, const PlanningDay& day);
 
     const TaskStore& m_store;
     EntryLists m_entries;
     EntryLists m_building;
+    // Ids of repeating tasks in Today whose occurrence of today is stored.
+    std::unordered_set<std::string> m_storedToday;
+    std::unordered_set<std::string> m_storedTodayBuilding;
+    PlanningDay m_day;
     std::array<std::vector<TaskRecord*>, kBoxCount> m_lists;
     std::uint64_t m_nGeneration = 0;
-    UnixTime m_tTomorrowStart = 0;
     std::size_t m_nInboxCount = 0;
     std::size_t m_nTodayCount = 0;
 };
