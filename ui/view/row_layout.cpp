@@ -9,13 +9,13 @@ namespace wexo {
 
 namespace {
 
-constexpr int kTextInset = 6;       // text cells leave this much on the side they start from
-constexpr int kIconInset = 6;       // icons are drawn this far into their cell
+constexpr int kTextInset = 6;  // text cells leave this much on the side they start from
+constexpr int kIconInset = 6;  // icons are drawn this far into their cell
 constexpr int kTitleMost = 350;
 constexpr int kNameMost = 80;
 constexpr int kTagsMost = 160;
-constexpr int kStartNarrow = 50;    // a start label narrower than this...
-constexpr int kStartWidth = 43;     // ...takes exactly this much
+constexpr int kStartNarrow = 50;  // a start label narrower than this...
+constexpr int kStartWidth = 43;   // ...takes exactly this much
 constexpr int kHandleLeft = 8;
 constexpr int kHandleWidth = 8;
 constexpr int kCheckLeft = 5;
@@ -138,9 +138,10 @@ RowLayout LayOutRow(const RowContent& c, const QRect& row, const RowFonts& fonts
                         label.elidedText(tag, Qt::ElideRight, room - 2 * kTagPad));
                 break;
             }
-            layout.tags.emplace_back(QRect(tagX, row.top() + (row.height() - label.height() - 2) / 2,
-                                           width, label.height() + 2),
-                                     tag);
+            layout.tags.emplace_back(
+                QRect(tagX, row.top() + (row.height() - label.height() - 2) / 2, width,
+                      label.height() + 2),
+                tag);
             tagX += width + kTagGap;
         }
         if (!layout.tags.empty()) {
