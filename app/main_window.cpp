@@ -161,6 +161,11 @@ CWexoDlg::~CWexoDlg() {
     if (m_pTray) m_pTray->hide();
 }
 
+void CWexoDlg::SetDialogs(MainWindowDialogs dialogs) {
+    m_dialogs = std::move(dialogs);
+    m_pQuickAdd->readText = m_dialogs.readQuickAddText;
+}
+
 void CWexoDlg::Start() {
     m_bAutoSync = true;
     OnTimer(1);

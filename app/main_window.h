@@ -60,6 +60,8 @@ public:
 
     // Starts the clock and the first sync, and the worker.
     void Start();
+    // The dialogs of the session (they need the window as their owner).
+    void SetDialogs(MainWindowDialogs dialogs);
 
     // What the tray, the hotkeys and a second start ask for.
     void ShowInFront(const QByteArray& activationToken = QByteArray());
