@@ -6,6 +6,8 @@
 #include <xcb/xcb_keysyms.h>
 #include <QGuiApplication>
 
+#include "lang/language_table.h"
+#include "portal_shortcuts.h"
 #include "settings/user_setting.h"
 
 namespace wexo {
@@ -140,7 +142,16 @@ GlobalHotkeys::GlobalHotkeys(QObject* parent) : QObject(parent) {
     auto* native =
         qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = native ? native->connection() : nullptr;
-    if (!connection) return;  // not on X11 (offscreen, Wayland): no grabs
+    if (!connection) {
+        // Not on X11: on Wayland the portal may offer global shortcuts.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            m_pPortal = new PortalShortcuts(this);
+            connect(m_pPortal, &PortalShortcuts::activated, this, [this](int id) {
+                if (IsRegistered(id)) emit activated(id);
+            });
+        }
+        return;
+    }
     m_x = std::make_unique<X11>();
     m_x->connection = connection;
     const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -153,7 +164,8 @@ GlobalHotkeys::GlobalHotkeys(QObject* parent) : QObject(parent) {
 
 GlobalHotkeys::~GlobalHotkeys() {
     if (!m_x) return;
-    while (!m_grabs.empty()) Unregister(m_grabs.begin()->first);
+    while (!m_grabs.empty())
+        if (!Unregister(m_grabs.begin()->first)) m_grabs.erase(m_grabs.begin());
     if (qApp) qApp->removeNativeEventFilter(this);
 }
 
@@ -201,7 +213,14 @@ bool GlobalHotkeys::Register(int id, std::uint16_t mods, std::uint16_t virtualKe
 
 bool GlobalHotkeys::Unregister(int id) {
     auto it = m_grabs.find(id);
-    if (it == m_grabs.end() || !Available()) return false;
+    if (it == m_grabs.end()) return false;
+    if (m_pPortal) {
+        // The portal keeps the binding for the session; presses of an id
+        // no longer registered are not reported.
+        m_grabs.erase(it);
+        return true;
+    }
+    if (!m_x) return false;
     for (std::uint16_t variant : m_x->Variants(it->second.nMask))
         xcb_ungrab_key(m_x->connection, it->second.nKeycode, m_x->root, variant);
     xcb_flush(m_x->connection);

@@ -139,8 +139,9 @@ int CWexoApp::RunSession(const AppDialogs& dialogs, bool first, bool& relogin, b
     Session session(options);
     const WxResult code = session.StartDataLayer();
     if (code == EWOULDBLOCK) {
-        std::fprintf(stderr, "wexo: the data folder %s is in use by %s\n", session.DataDir().c_str(),
-                     session.LockHolder().empty() ? "another Wexo program" : session.LockHolder().c_str());
+        std::fprintf(
+            stderr, "wexo: the data folder %s is in use by %s\n", session.DataDir().c_str(),
+            session.LockHolder().empty() ? "another Wexo program" : session.LockHolder().c_str());
         return 3;
     }
 
