@@ -439,18 +439,24 @@ QString CWexoDlg::StatusText() const {
 void CWexoDlg::RegisterHotkeys() {
     UserSetting setting;
     LoadUserSetting(setting);
-    const std::pair<std::uint16_t, std::uint16_t> pairs[] = {
-        {setting.wOpenMods, setting.wOpenKey},
-        {setting.wQuickAddMods, setting.wQuickAddKey},
-        {setting.wSyncMods, setting.wSyncKey}};
-    for (int id = kHotkeyOpen; id <= kHotkeySync; ++id) {
-        const HotkeyChoice choice = RegistrationOf(id, pairs[id - 1].first, pairs[id - 1].second);
-        if (m_registered[id]) {
-            if (!m_hotkeys.Unregister(id)) continue;
-            m_registered[id] = false;
-        }
-        m_registered[id] = m_hotkeys.Register(id, choice.nMods, choice.nKey);
+    RegisterHotkey(kHotkeyOpen, setting.wOpenMods, setting.wOpenKey);
+    RegisterHotkey(kHotkeyQuickAdd, setting.wQuickAddMods, setting.wQuickAddKey);
+    RegisterHotkey(kHotkeySync, setting.wSyncMods, setting.wSyncKey);
+}
+
+bool CWexoDlg::RegisterHotkey(int id, std::uint16_t storedMods, std::uint16_t storedKey) {
+    if (id < kHotkeyOpen || id > kHotkeySync) return false;
+    const HotkeyChoice choice = RegistrationOf(id, storedMods, storedKey);
+    if (m_registered[id]) {
+        if (!m_hotkeys.Unregister(id)) return false;
+        m_registered[id] = false;
     }
+    m_registered[id] = m_hotkeys.Register(id, choice.nMods, choice.nKey);
+    return m_registered[id];
+}
+
+bool CWexoDlg::CanGrabGlobalKeys() const {
+    return m_hotkeys.Available();
 }
 
 bool CWexoDlg::HotkeyRegistered(int id) const {
@@ -478,6 +484,7 @@ void CWexoDlg::CheckReminders() {
     // What the reminders show is copied out at once: the records are only
     // good until the next store change.
     struct Due {
+        TaskRecord task;
         TaskKey key;
         QString sTitle;
         QStringList lines;
@@ -488,7 +495,7 @@ void CWexoDlg::CheckReminders() {
         std::vector<const TaskRecord*> tasks;
         if (m_reminders->DueReminders(tasks) != WX_OK) return;
         for (const TaskRecord* task : tasks) {
-            Due d{KeyOf(*task), QString::fromStdString(task->sTitle), {}};
+            Due d{*task, KeyOf(*task), QString::fromStdString(task->sTitle), {}};
             std::vector<std::string> lines;
             ReminderLines(*task, lines);
             for (const std::string& line : lines) d.lines << QString::fromStdString(line);
@@ -496,7 +503,7 @@ void CWexoDlg::CheckReminders() {
         }
     }
     for (const Due& d : due) {
-        if (m_dialogs.reminder) m_dialogs.reminder(this, d.key);
+        if (m_dialogs.reminder) m_dialogs.reminder(this, d.task);
         m_notifications.Notify(d.key, d.sTitle, d.lines);
     }
 }

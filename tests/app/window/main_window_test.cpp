@@ -62,7 +62,7 @@ protected:
             ++settingsRuns;
             window->TrayMenu()->commandChosen(32775);  // a second click while it runs
         };
-        dialogs.reminder = [this](QWidget*, const TaskKey& key) { reminded.push_back(key); };
+        dialogs.reminder = [this](QWidget*, const TaskRecord& task) { reminded.push_back(KeyOf(task)); };
         dialogs.confirm = [](QWidget*, const QString&) { return true; };
         window = std::make_unique<CWexoDlg>(*session, bridge, hotkeys, notifications, dialogs);
         window->show();
