@@ -38,8 +38,9 @@ bool CHotkeyEdit::event(QEvent* event) {
 }
 
 void CHotkeyEdit::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
     if (IsPlain(event)) {
-        switch (event->key()) {
+        switch (key) {
             case Qt::Key_Escape:
             case Qt::Key_Return:
             case Qt::Key_Enter:
@@ -53,22 +54,44 @@ void CHotkeyEdit::keyPressEvent(QKeyEvent* event) {
                 break;
         }
     }
-    QKeySequenceEdit::keyPressEvent(event);
-}
-
-void CHotkeyEdit::OnSequenceChanged(const QKeySequence& sequence) {
-    if (m_bSetting) return;
-    if (sequence.isEmpty()) {
-        m_value = StoredHotkey{};
-        emit valueChanged();
-        return;
+    event->accept();
+    switch (key) {
+        case Qt::Key_Control:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_Meta:
+        case Qt::Key_AltGr:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_unknown:
+            return;
+        default:
+            break;
     }
-    const std::optional<StoredHotkey> stored = StoredHotkeyFromKeys(sequence[0]);
+    // One combination is the whole value: it is taken at once, not after
+    // the pause the sequence editor waits for further chords.
+    const Qt::KeyboardModifiers mods =
+        event->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier |
+                              Qt::MetaModifier | Qt::KeypadModifier);
+    const std::optional<StoredHotkey> stored =
+        StoredHotkeyFromKeys(QKeyCombination(mods, Qt::Key(key)));
     if (!stored) {
-        SetValue(m_value);
         emit refused();
         return;
     }
     SetValue(*stored);
+    emit valueChanged();
+}
+
+void CHotkeyEdit::keyReleaseEvent(QKeyEvent* event) {
+    event->accept();
+}
+
+void CHotkeyEdit::OnSequenceChanged(const QKeySequence& sequence) {
+    // Only the clear button changes the sequence behind our back.
+    if (m_bSetting || !sequence.isEmpty()) return;
+    m_value = StoredHotkey{};
     emit valueChanged();
 }

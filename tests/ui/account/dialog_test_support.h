@@ -124,7 +124,7 @@ inline std::vector<std::pair<QWidget*, QString>> FocusChain(QWidget* window) {
     QWidget* w = window->nextInFocusChain();
     while (w && w != window) {
         if (w->isVisibleTo(window) && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
-            w->window() == window)
+            !w->focusProxy() && w->window() == window)
             chain.emplace_back(w, AccessibleName(w));
         w = w->nextInFocusChain();
     }
