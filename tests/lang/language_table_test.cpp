@@ -39,7 +39,7 @@ TEST(LanguageKeys, shouldListTheKeysOnceEachInPublicationOrder) {
     const auto keys = LanguageKeys();
     // The texts of the original table, then those of the signed self-update,
     // then those of the account and settings dialogs.
-    ASSERT_EQ(keys.size(), 277u);
+    ASSERT_EQ(keys.size(), 278u);
     EXPECT_STREQ(keys.front().name, "lpWxSun");
     EXPECT_EQ(keys.front().text, &lpWxSun);
     EXPECT_STREQ(keys[63].name, "lpWxInbox");
@@ -49,8 +49,8 @@ TEST(LanguageKeys, shouldListTheKeysOnceEachInPublicationOrder) {
     EXPECT_STREQ(keys[250].name, "lpWxUpdateReady");
     EXPECT_STREQ(keys[263].name, "lpWxUpdateInstallFailed");
     EXPECT_STREQ(keys[264].name, "lpWxLoginButton");
-    EXPECT_STREQ(keys.back().name, "lpWxLogoutCopyFailed");
-    EXPECT_EQ(keys.back().text, &lpWxLogoutCopyFailed);
+    EXPECT_STREQ(keys.back().name, "lpWxReloginInfo");
+    EXPECT_EQ(keys.back().text, &lpWxReloginInfo);
     std::set<std::string> names;
     for (const LanguageKey& key : keys) {
         EXPECT_TRUE(names.insert(key.name).second) << key.name << " listed twice";

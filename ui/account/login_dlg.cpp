@@ -64,18 +64,20 @@ CLoginDlg::CLoginDlg(wexo::Session& session, bool relogin, QWidget* owner)
     const QFont editFont = PixelFont(font(), 14, QFont::Bold);
 
     m_pInfo = MakeStatic(this, QString(), 12, 400, kInfoColor);
-    m_pInfo->setGeometry(131, 30, 320, 32);
+    m_pInfo->setGeometry(25, 29, 420, 33);
 
     auto label = [this](const char* key, const QRect& rect) {
         CWxStatic* text = MakeStatic(this, Text(key), 13, 500, kLabelColor);
         WxStaticStyle style = text->Style();
         style.nAlign = WxStaticStyle::BottomRight;
         style.nPadRight = 6;
+        style.nPadBottom = 3;
         text->SetStyle(style);
         text->setGeometry(rect);
     };
-    label(wexo::lpWxUsernameEmail, QRect(10, 65, 121, 18));
-    label(wexo::lpWxPassword, QRect(10, 110, 121, 18));
+    // Beside the fields, their text on the fields' text line.
+    label(wexo::lpWxUsernameEmail, QRect(10, 63, 121, 24));
+    label(wexo::lpWxPassword, QRect(10, 107, 121, 24));
 
     auto edit = [this, &editFont](const char* name, const QRect& rect) {
         auto* field = new CWxEdit(this);
@@ -106,7 +108,7 @@ CLoginDlg::CLoginDlg(wexo::Session& session, bool relogin, QWidget* owner)
     QPalette palette = m_pAutoLogin->palette();
     palette.setColor(QPalette::WindowText, QColor(128, 128, 128));
     m_pAutoLogin->setPalette(palette);
-    m_pAutoLogin->setGeometry(131, 168, 200, 22);
+    m_pAutoLogin->setGeometry(131, 168, 200, std::max(22, m_pAutoLogin->sizeHint().height()));
     connect(m_pAutoLogin, &QCheckBox::toggled, this, &CLoginDlg::OnAutoLoginToggled);
 
     m_pLogin = new CWxBitmapButton(this);
@@ -139,7 +141,7 @@ CLoginDlg::CLoginDlg(wexo::Session& session, bool relogin, QWidget* owner)
         m_pNetToggle = new QCheckBox(Text(wexo::lpWxNetSetting), this);
         m_pNetToggle->setFont(labelFont);
         m_pNetToggle->setPalette(palette);
-        m_pNetToggle->setGeometry(20, 206, 106, 30);
+        m_pNetToggle->setGeometry(20, 206, 108, 30);
         connect(m_pNetToggle, &QCheckBox::toggled, this, &CLoginDlg::ShowNetPanel);
         m_pNetPanel = new CSetupNetSetting(false, this);
         m_pNetPanel->SetEdgeLine(false);
@@ -149,6 +151,10 @@ CLoginDlg::CLoginDlg(wexo::Session& session, bool relogin, QWidget* owner)
         LoadUserSetting(record);
         m_pAutoLogin->setChecked(record.bAutoLogin != 0);
         m_pAccount->setEnabled(false);
+        WxStaticStyle style = m_pInfo->Style();
+        style.crText = kLabelColor;
+        m_pInfo->SetStyle(style);
+        SetInfo(Text(wexo::lpWxReloginInfo));
         m_pRegister->hide();
         m_pForgot->hide();
         m_pAutoLogin->hide();

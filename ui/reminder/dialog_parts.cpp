@@ -12,8 +12,8 @@
 namespace {
 
 constexpr int kButtonTextHeight = 12;
-// Room left and right of a button's text.
-constexpr int kButtonPadding = 12;
+// Room left and right of a button's text, inside the face's rounded edge.
+constexpr int kButtonPadding = 8;
 
 QFont ButtonFont(const QWidget* parent) {
     QFont font = parent ? parent->font() : QFont();
@@ -100,6 +100,12 @@ CWxStatic* MakeStatic(QWidget* parent, const QString& text, int height, int weig
 
 QFont StaticFont(const CWxStatic& text) {
     return text.ComputeTextLayout().font;
+}
+
+QSize TextSize(const QFont& font, const QString& text) {
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 1 << 20, 1 << 20), Qt::AlignLeft | Qt::AlignTop, text)
+        .size();
 }
 
 QString WrapText(const QString& text, const QFont& font, int width) {

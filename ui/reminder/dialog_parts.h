@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QSize>
 #include <QString>
 
 class CButtonHtmlLinkCtrl;
@@ -27,6 +28,10 @@ CWxStatic* MakeStatic(QWidget* parent, const QString& text, int height, int weig
 
 // The font a kit static draws with.
 QFont StaticFont(const CWxStatic& text);
+
+// The room a text takes in this font, with the fonts that stand in for
+// characters the font lacks (Chinese lines are taller than Latin ones).
+QSize TextSize(const QFont& font, const QString& text);
 
 // Breaks a text into lines no wider than `width` for this font (at word
 // boundaries, or anywhere in a word that is too long, as CJK text needs);

@@ -72,6 +72,11 @@ QRect CPromptDlg::ExtraRect() const {
 }
 
 void CPromptDlg::Arrange(int width) {
+    // Never narrower than its buttons.
+    int buttons = kButtonRightMargin;
+    for (const Entry& entry : m_buttons)
+        if (!entry.bHidden) buttons += entry.pButton->width() + kButtonGap;
+    width = std::max(width, buttons + kButtonRightMargin);
     const QFont font = StaticFont(*m_pMessage);
     const int iconRoom = m_icon.isNull() ? 0 : kIconSize + kIconGap;
     const int textWidth = width - 2 * kSideMargin - iconRoom;

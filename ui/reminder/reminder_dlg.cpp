@@ -27,6 +27,11 @@ CReminderDlg::CReminderDlg(const TaskRecord& task, ReminderPopupHost* host, QWid
     AddButton(kWxIdOk, QString::fromUtf8(wexo::lpWxOK));
     SetDefaultButton(kWxIdOk);
     SetEscapeResult(kWxIdOk);
+    // The task's title is what the popup is about: larger than a message.
+    WxStaticStyle message = Message()->Style();
+    message.nHeight = 16;
+    message.nWeight = 500;
+    Message()->SetStyle(message);
     SetMessage(m_sTitle);
     if (!m_sStart.isEmpty()) {
         m_pStart = MakeStatic(this, m_sStart, 30, 400, QColor(95, 94, 92));

@@ -1,5 +1,6 @@
 #include "setup/left_setup_panel.h"
 
+#include <QKeyEvent>
 #include <QPainter>
 
 #include "lang/language_table.h"
@@ -17,9 +18,10 @@ CLeftSetupPanel::CLeftSetupPanel(QWidget* parent) : QWidget(parent) {
         button->setText(QString::fromUtf8(texts[i]));
         button->setAccessibleName(button->text());
         button->SetTextFont(12, false);
-        button->SetTextColors(Qt::black, Qt::black);
+        button->SetTextColors(Qt::black, QColor(16, 129, 240));
         button->SetTextInsets(8, 0, 0, 0);
         button->setCheckable(true);
+        button->installEventFilter(this);
         ShowFocusAsHighlight(button);
         connect(button, &QAbstractButton::clicked, this, [this, i] {
             Select(i);
@@ -32,11 +34,29 @@ CLeftSetupPanel::CLeftSetupPanel(QWidget* parent) : QWidget(parent) {
 
 void CLeftSetupPanel::Select(int page) {
     if (page < 0 || page >= kPages) return;
+    const bool hadFocus = m_pButtons[m_nSelected]->hasFocus();
     m_nSelected = page;
+    // One stop for Tab, as a tab bar: the marked button; Up and Down move
+    // the mark.
     for (int i = 0; i < kPages; ++i) {
         m_pButtons[i]->setChecked(i == page);
         m_pButtons[i]->SetFrameIndex(i == page ? 1 : -1);
+        m_pButtons[i]->setFocusPolicy(i == page ? Qt::StrongFocus : Qt::ClickFocus);
     }
+    if (hadFocus) m_pButtons[page]->setFocus();
+}
+
+bool CLeftSetupPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress) return false;
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    int step = 0;
+    if (key == Qt::Key_Up) step = -1;
+    if (key == Qt::Key_Down) step = 1;
+    if (step == 0 || watched != m_pButtons[m_nSelected]) return false;
+    const int page = (m_nSelected + step + kPages) % kPages;
+    Select(page);
+    emit pageChosen(page);
+    return true;
 }
 
 void CLeftSetupPanel::paintEvent(QPaintEvent*) {

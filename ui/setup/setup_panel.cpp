@@ -1,6 +1,7 @@
 #include "setup/setup_panel.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QRadioButton>
 
@@ -22,13 +23,19 @@ void StyleChoice(QAbstractButton* button) {
     button->setPalette(palette);
 }
 
-// The place a choice takes: the given one, grown about its middle where the
-// style's indicator or the text needs more.
-QRect ChoiceRect(const QAbstractButton* button, const QRect& rect, int panelWidth) {
-    const QSize hint = button->sizeHint();
-    const int h = std::max(rect.height(), hint.height());
-    const int w = std::min(std::max(rect.width(), hint.width()), panelWidth - rect.left() - 4);
+// The place a control takes: the given one, grown about its middle where
+// its text needs more (Chinese text is taller than the rows were made for),
+// and wider where the text is longer.
+QRect Grown(const QRect& rect, const QSize& needed, int panelWidth) {
+    const int h = std::max(rect.height(), needed.height());
+    const int w = std::min(std::max(rect.width(), needed.width()), panelWidth - rect.left() - 4);
     return QRect(rect.left(), rect.center().y() - (h - 1) / 2, w, h);
+}
+
+QRect ChoiceRect(const QAbstractButton* button, const QRect& rect, int panelWidth) {
+    const QSize text(button->sizeHint().width(),
+                     TextSize(button->font(), button->text()).height() + 2);
+    return Grown(rect, text, panelWidth);
 }
 
 }  // namespace
@@ -44,13 +51,13 @@ void CSetupPanel::SetEdgeLine(bool shown) {
 
 CWxStatic* CSetupPanel::AddHeading(const QString& text, const QRect& rect) {
     CWxStatic* heading = MakeStatic(this, text, kTextHeight, 400, HeadingColor());
-    heading->setGeometry(rect);
+    heading->setGeometry(Grown(rect, TextSize(StaticFont(*heading), text), width()));
     return heading;
 }
 
 CWxStatic* CSetupPanel::AddLabel(const QString& text, const QRect& rect) {
     CWxStatic* label = MakeStatic(this, text, kTextHeight, 400, TextColor());
-    label->setGeometry(rect);
+    label->setGeometry(Grown(rect, TextSize(StaticFont(*label), text), width()));
     return label;
 }
 

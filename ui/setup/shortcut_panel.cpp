@@ -23,13 +23,13 @@ CSetupShortcutPanel::CSetupShortcutPanel(QWidget* parent) : CSetupPanel(parent) 
     const int editTops[3] = {42, 71, 100};
     for (int i = 0; i < 3; ++i) {
         const QString label = QString::fromUtf8(labels[i]);
-        AddLabel(label, QRect(28, labelTops[i], 150, 14));
+        AddLabel(label, QRect(28, labelTops[i], 114, 14));
         auto* edit = new CHotkeyEdit(this);
         QFont font = edit->font();
         font.setPixelSize(14);
         font.setWeight(QFont::Medium);
         edit->setFont(font);
-        edit->setGeometry(146, editTops[i], 120, 25);
+        edit->setGeometry(146, editTops[i], 150, 25);
         edit->setAccessibleName(label);
         connect(edit, &CHotkeyEdit::refused, this, &CSetupShortcutPanel::ShowRefused);
         connect(edit, &CHotkeyEdit::valueChanged, this, [this] {

@@ -259,6 +259,7 @@ private slots:
             QVERIFY(!dialog->RegisterLink()->isVisible());
             QVERIFY(!dialog->NetToggle());
             QCOMPARE(dialog->focusWidget(), dialog->PasswordEdit());
+            QCOMPARE(AccessibleName(dialog->InfoText()), Text(wexo::lpWxReloginInfo));
             dialog->PasswordEdit()->setText(QStringLiteral("new-password"));
             QTest::keyClick(dialog->PasswordEdit(), Qt::Key_Return);
         });

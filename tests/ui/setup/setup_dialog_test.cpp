@@ -461,6 +461,27 @@ private slots:
         QVERIFY(!nav->PageButton(CSetupDlg::kGeneral)->isChecked());
     }
 
+    void shouldMoveBetweenPanelsWithTheArrowKeys() {
+        Save(UserSetting{});
+        CSetupDlg dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        CLeftSetupPanel* nav = dialog.Navigation();
+        nav->PageButton(CSetupDlg::kGeneral)->setFocus();
+
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(dialog.ShownPage(), int(CSetupDlg::kSync));
+        QVERIFY(dialog.SyncPanel()->isVisible());
+        QCOMPARE(QApplication::focusWidget(), nav->PageButton(CSetupDlg::kSync));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        QCOMPARE(dialog.ShownPage(), int(CSetupDlg::kShortcuts));
+
+        // One stop for Tab in the column: the next one is in the panel.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), dialog.ShortcutPanel()->Edit(1));
+    }
+
     void shouldStoreACertificateFileOnlyWhenItCanBeRead() {
         Save(UserSetting{});
         const std::string ca = m_settings->dir.File("ca.pem");
@@ -510,7 +531,7 @@ private slots:
         for (int page = CSetupDlg::kGeneral; page <= CSetupDlg::kNetwork; ++page) {
             dialog.ShowPage(page);
             const auto chain = FocusChain(&dialog);
-            QVERIFY(chain.size() >= 7);
+            QVERIFY(chain.size() >= 6);
             for (const auto& [widget, name] : chain)
                 QVERIFY2(!name.isEmpty(), widget->metaObject()->className());
         }
