@@ -53,3 +53,11 @@ CReminderDlg::~CReminderDlg() = default;
 void CReminderDlg::PlaceExtra(const QRect& room) {
     if (m_pStart) m_pStart->setGeometry(room);
 }
+
+CReminderDlg* ShowReminderPopup(const TaskRecord& task, ReminderPopupHost* host, QWidget* parent) {
+    auto* popup = new CReminderDlg(task, host, parent);
+    popup->show();
+    popup->raise();
+    popup->activateWindow();
+    return popup;
+}

@@ -50,3 +50,9 @@ private:
 
 // The date line of a reminder popup.
 QString ReminderStartText(wexo::UnixTime start);
+
+// Opens the popup of a due task in front of the other windows: the
+// reminder check hands it a copy of the task (an occurrence of a repeating
+// task may not be stored at all).
+CReminderDlg* ShowReminderPopup(const TaskRecord& task, ReminderPopupHost* host,
+                                QWidget* parent = nullptr);

@@ -38,3 +38,7 @@ int WxMessageBox(QWidget* owner, const QString& text, const QString& caption, Wx
     if (!owner) dialog.setWindowModality(Qt::ApplicationModal);
     return dialog.exec();
 }
+
+bool ConfirmText(QWidget* owner, const QString& text) {
+    return CReminderTextDlg(text, owner).exec() == kWxIdOk;
+}

@@ -23,3 +23,7 @@ public:
 // the whole program, with none). Returns kWxIdOk or kWxIdCancel.
 enum class WxMessageKind { Warning, Confirm, Information };
 int WxMessageBox(QWidget* owner, const QString& text, const QString& caption, WxMessageKind kind);
+
+// A question with OK and Cancel (the Archive and Empty confirmations): true
+// for OK.
+bool ConfirmText(QWidget* owner, const QString& text);

@@ -47,11 +47,13 @@ struct PrivateSettings {
     wexo::test::ScopedEnv config{"XDG_CONFIG_HOME", dir.File("config")};
 };
 
-// Answers the program's message boxes as they come up, in order (OK when
-// nothing was queued), and remembers what they said.
+// Answers the program's message boxes (and, when asked, its other prompts)
+// as they come up, in order (OK when nothing was queued), and remembers what
+// they said.
 class MessageAnswerer : public QObject {
 public:
     struct Message {
+        QString className;
         QString caption;
         QString text;
         bool bCancelShown = false;
@@ -64,6 +66,12 @@ public:
     }
 
     void Queue(int answer) { m_answers.push_back(answer); }
+    // Answers every prompt, not only message boxes, except those of the
+    // classes left alone (a progress dialog that ends by itself).
+    void AnswerEveryPrompt(QStringList leftAlone = {}) {
+        m_bEveryPrompt = true;
+        m_leftAlone = std::move(leftAlone);
+    }
     // Runs when a message comes up, before it is answered.
     std::function<void(const Message&)> onShown;
 
@@ -76,9 +84,14 @@ public:
 
 private:
     void Poll() {
-        auto* box = qobject_cast<CReminderTextDlg*>(QApplication::activeModalWidget());
+        auto* box = m_bEveryPrompt
+                        ? qobject_cast<CPromptDlg*>(QApplication::activeModalWidget())
+                        : qobject_cast<CReminderTextDlg*>(QApplication::activeModalWidget());
         if (!box || !box->isVisible()) return;
+        const QString className = QString::fromLatin1(box->metaObject()->className());
+        if (m_leftAlone.contains(className)) return;
         Message message;
+        message.className = className;
         message.caption = box->windowTitle();
         message.text = box->MessageText();
         message.bCancelShown =
@@ -95,6 +108,8 @@ private:
     }
 
     QTimer m_timer;
+    bool m_bEveryPrompt = false;
+    QStringList m_leftAlone;
     std::deque<int> m_answers;
     std::vector<Message> m_seen;
 };
