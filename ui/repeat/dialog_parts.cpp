@@ -4,8 +4,10 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
+#include <algorithm>
 
 #include "base/clock.h"
 #include "planning/local_time.h"
@@ -45,6 +47,19 @@ void InstallComboBoxNames() {
     (void)installed;
 }
 
+CFocusDateButton::CFocusDateButton(QWidget* parent) : CDateButton(parent) {
+    SetTextFont(12, false);
+    SetBackgroundColor(Qt::white);
+    SetTextInsets(-4, 0, 0, 0);
+}
+
+void CFocusDateButton::paintEvent(QPaintEvent* event) {
+    CDateButton::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(hasFocus() ? WxColor::MenuHighlight() : WxColor::EditBottomLine());
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
 QString FieldName(const char* caption) {
     QString name = LangText(caption).trimmed();
     while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) name.chop(1);
@@ -69,6 +84,10 @@ CWxStatic* MakeCaption(QWidget* parent, const QString& text) {
     WxStaticStyle style;
     style.nHeight = 12;
     style.crText = QColor(95, 94, 92);
+    // One line in the middle of the row's 22 pixels, level with the fields.
+    QFont font = caption->font();
+    font.setPixelSize(style.nHeight);
+    style.nPadTop = std::max(0, (22 - QFontMetrics(font).height()) / 2);
     caption->SetStyle(style);
     caption->SetText(text);
     caption->setFixedHeight(22);

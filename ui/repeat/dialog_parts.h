@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QPainter>
 #include <QString>
 #include <cstdint>
@@ -16,7 +17,7 @@ class QDate;
 namespace wexo {
 
 // A kit control that shows where the keyboard focus is with a frame in the
-// kit's highlight colour.
+// kit's highlight colour, and that looks faded while disabled.
 template <class Control>
 class FocusFramed : public Control {
 public:
@@ -25,16 +26,33 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override {
         Control::paintEvent(event);
-        if (!this->hasFocus()) return;
         QPainter painter(this);
+        if (!this->isEnabled()) {
+            QColor veil = WxColor::DialogBackground();
+            veil.setAlpha(170);
+            painter.fillRect(this->rect(), veil);
+        }
+        if (!this->hasFocus()) return;
         painter.setPen(WxColor::MenuHighlight());
         painter.drawRect(this->rect().adjusted(0, 0, -1, -1));
+    }
+    void changeEvent(QEvent* event) override {
+        Control::changeEvent(event);
+        if (event->type() == QEvent::EnabledChange) this->update();
     }
 };
 
 using CFocusButton = FocusFramed<CWxBitmapButton>;
 using CFocusComboBox = FocusFramed<CBitComboBox>;
-using CFocusDateButton = FocusFramed<CDateButton>;
+
+// A date button framed like the dialogs' edits, so that it reads as a field.
+class CFocusDateButton : public CDateButton {
+public:
+    explicit CFocusDateButton(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
 
 // Screen readers on this platform take a combo box's name from its current
 // text and look for its caption in a label; the kit's captions are not

@@ -116,15 +116,13 @@ int CReminderSetDlg::AddRow(const RowValue& value) {
     row.pNumber->setText(value.sNumber);
     row.pDate = new CFocusDateButton(row.pRow);
     row.pDate->setObjectName(QStringLiteral("Date%1").arg(number));
-    row.pDate->SetTextFont(12, false);
     row.pDate->setFixedSize(96, 22);
-    row.pDate->SetBackgroundColor(Qt::white);
     row.pDate->SetDate(value.date);
     row.pHour = MakeNumberEdit(row.pRow, 2, 30);
     row.pHour->setObjectName(QStringLiteral("Hour%1").arg(number));
     row.pHour->setText(value.sHour);
     row.pColon = MakeCaption(row.pRow, QStringLiteral(":"));
-    row.pColon->setFixedWidth(4);
+    row.pColon->setFixedWidth(row.pColon->sizeHint().width());
     row.pMinute = MakeNumberEdit(row.pRow, 2, 30);
     row.pMinute->setObjectName(QStringLiteral("Minute%1").arg(number));
     row.pMinute->setText(value.sMinute);
@@ -144,9 +142,18 @@ int CReminderSetDlg::AddRow(const RowValue& value) {
     row.pButton->SetDrawText(false);
     row.pButton->SetBackgroundColor(QColor());
 
+    // The fields of every row take the same width (AlignRows), so that the
+    // units line up; a number stands right before its unit.
+    row.pFields = new QWidget(row.pRow);
+    auto* fieldsLayout = new QHBoxLayout(row.pFields);
+    fieldsLayout->setContentsMargins(0, 0, 0, 0);
+    fieldsLayout->setSpacing(6);
+    fieldsLayout->addStretch(1);
     for (QWidget* w : std::initializer_list<QWidget*>{row.pNumber, row.pDate, row.pHour, row.pColon,
-                                                      row.pMinute, row.pUnit})
-        layout->addWidget(w);
+                                                      row.pMinute})
+        fieldsLayout->addWidget(w);
+    layout->addWidget(row.pFields);
+    layout->addWidget(row.pUnit);
     layout->addStretch(1);
     layout->addWidget(row.pButton);
 
@@ -267,7 +274,21 @@ void CReminderSetDlg::UpdateRows() {
     chain(m_pUnset);
 }
 
+void CReminderSetDlg::AlignRows() {
+    bool anyAbsolute = false;
+    for (const auto& [number, row] : m_rows)
+        anyAbsolute = anyAbsolute || row.pDate->isVisibleTo(this);
+    for (const auto& [number, row] : m_rows) {
+        const int spacing = row.pFields->layout()->spacing();
+        const int width = anyAbsolute ? row.pDate->width() + row.pHour->width() +
+                                            row.pColon->width() + row.pMinute->width() + 3 * spacing
+                                      : row.pNumber->width();
+        row.pFields->setFixedWidth(width);
+    }
+}
+
 void CReminderSetDlg::FitSize() {
+    AlignRows();
     layout()->activate();
     QSize size = layout()->sizeHint();
     size.setWidth(std::max(size.width(), kMinimumWidth));

@@ -75,6 +75,7 @@ public:
     // The controls of a row, for keyboard paths and tests.
     struct RowControls {
         QWidget* pRow = nullptr;
+        QWidget* pFields = nullptr;  // the number, or the date and time
         CWxEdit* pNumber = nullptr;
         CFocusComboBox* pUnit = nullptr;
         CFocusDateButton* pDate = nullptr;
@@ -100,6 +101,7 @@ private:
     void ShowKind(RowControls& row);
     void OnUnitChosen(int number);
     void UpdateRows();
+    void AlignRows();
     void FitSize();
 
     bool m_bHasStart = false;

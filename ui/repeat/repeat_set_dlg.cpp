@@ -187,9 +187,7 @@ void CRepeatSetDlg::BuildControls() {
     m_pEnd = new CFocusDateButton(this);
     m_pEnd->setObjectName(QStringLiteral("EndDate"));
     m_pEnd->SetPlaceholder(LangText(lpWxRptSetEndTime));
-    m_pEnd->SetTextFont(12, false);
     m_pEnd->setFixedSize(96, 22);
-    m_pEnd->SetBackgroundColor(Qt::white);
     m_pEnd->setAccessibleName(LangText(lpWxRptSetEndTime));
     m_pClearEnd = new CFocusButton(this);
     m_pClearEnd->setObjectName(QStringLiteral("ClearEndDate"));

@@ -170,6 +170,7 @@ void CTaskReminderLoadSave::Load(const TaskRecord& task) {
         AddRow(row);
     }
     if (popups.empty()) AddRow(defaults);
+    FocusRow(0);
 }
 
 bool CTaskReminderLoadSave::Save(int result, TaskRecord& task,
