@@ -82,7 +82,7 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
     m_pSeparator = new CWxStatic(this);
     m_pSeparator->SetFillColor(QColor(190, 196, 204));
     m_pListPage = new CScheduleListDlg(*m_commands, this);
-    m_pListPage->View().SetEditorFactory(MakeEditorFactory(*m_commands));
+    m_pListPage->View().SetEditorFactory(MakeEditorFactory(*m_commands, TaskDialogs()));
     m_pListPage->confirm = [this](const QString& text) {
         return m_dialogs.confirm ? m_dialogs.confirm(this, text) : false;
     };
