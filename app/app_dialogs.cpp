@@ -63,6 +63,16 @@ bool ReadQuickAddText(const std::string& text, TaskRecord& task) {
     return ApplyQuickAdd(parsed, task) == WX_OK;
 }
 
+// The pieces of a quick-add line the reading above would take.
+std::vector<std::pair<int, int>> RecognisedQuickAddText(const QString& text) {
+    std::vector<std::pair<int, int>> pieces;
+    if (!LoadQuickAddParsing()) return pieces;
+    QuickAddResult parsed;
+    if (ParseQuickAdd(text.toStdString(), parsed) != WX_OK) return pieces;
+    for (const QuickAddSpan& span : parsed.vSpans) pieces.emplace_back(span.nBegin16, span.nEnd16);
+    return pieces;
+}
+
 MainWindowDialogs WindowDialogs(Session& session, CWexoDlg& window) {
     auto popups = std::make_shared<ReminderPopups>();
     MainWindowDialogs dialogs;
@@ -80,6 +90,7 @@ MainWindowDialogs WindowDialogs(Session& session, CWexoDlg& window) {
     };
     dialogs.reminder = [popups](QWidget* parent, const TaskRecord& task) { popups->Show(parent, task); };
     dialogs.readQuickAddText = ReadQuickAddText;
+    dialogs.recognisedQuickAddText = RecognisedQuickAddText;
     return dialogs;
 }
 

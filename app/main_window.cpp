@@ -122,6 +122,7 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
 
     m_pQuickAdd = new CQuickAddDlg(*m_commands);
     m_pQuickAdd->readText = m_dialogs.readQuickAddText;
+    m_pQuickAdd->recognised = m_dialogs.recognisedQuickAddText;
     m_pQuickAdd->added = [this] { RefreshShownBox(); };
 
     connect(&m_hotkeys, &GlobalHotkeys::activated, this, &CWexoDlg::OnHotkey);
@@ -164,6 +165,7 @@ CWexoDlg::~CWexoDlg() {
 void CWexoDlg::SetDialogs(MainWindowDialogs dialogs) {
     m_dialogs = std::move(dialogs);
     m_pQuickAdd->readText = m_dialogs.readQuickAddText;
+    m_pQuickAdd->recognised = m_dialogs.recognisedQuickAddText;
 }
 
 void CWexoDlg::Start() {
