@@ -381,8 +381,13 @@ class Device:
             raise AssertionError(f"wexo-cli {' '.join(args)}: {result.stdout}{result.stderr}")
         return result.stdout
 
-    def cli_login(self):
-        self.cli("login", self.server.user, "--yes", "--password-stdin", stdin=self.server.password)
+    def cli_login(self, auto_login=True):
+        """Logs in from wexo-cli; with auto-login the password goes to the
+        secret service and wexo starts without its login dialog."""
+        args = ["login", self.server.user, "--yes", "--password-stdin"]
+        if auto_login:
+            args.append("--auto-login")
+        self.cli(*args, stdin=self.server.password)
 
     def database(self):
         return os.path.join(self.data, "wexo.utf8.db")
