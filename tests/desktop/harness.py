@@ -365,6 +365,15 @@ class Device:
         found = [w for w in self.windows() if self.desktop.window_name(w).startswith("Wexo - ")]
         return found[0] if found else None
 
+    def tray_menu(self, *keys):
+        """Opens the tray icon's menu and chooses by keyboard."""
+        tray = self.desktop.find_windows(klass="trayer")[0]
+        x, y, w, h = self.desktop.window_geometry(tray)
+        before = set(self.windows())
+        self.desktop.click(x + w - h // 2, y + h // 2, button=3)
+        wait_for("the tray menu", lambda: set(self.windows()) - before)
+        self.desktop.key(*keys)
+
     def stop(self, sig=signal.SIGTERM, timeout=20):
         if self.proc and self.proc.poll() is None:
             self.proc.send_signal(sig)

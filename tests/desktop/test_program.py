@@ -85,11 +85,8 @@ class ProgramTest(DesktopTest):
         wait_for("the window shown from the tray", dev.main_window)
 
         # The menu, chosen from by keyboard: Exit is the last item.
-        windows = set(self.desktop.find_windows(pid=dev.proc.pid, klass="wexo"))
-        self.desktop.click(*icon, button=3)
-        wait_for("the tray menu", lambda: set(self.desktop.find_windows(pid=dev.proc.pid, klass="wexo")) - windows)
+        dev.tray_menu("Up")
         self.desktop.screenshot("tray-menu")
-        self.desktop.key("Up")
         self.desktop.key("Return")
         self.assertEqual(dev.proc.wait(20), 0)
 
@@ -109,6 +106,15 @@ class ProgramTest(DesktopTest):
         main = wait_for("the main window", dev.main_window, timeout=30)
         x, y, _, _ = self.desktop.window_geometry(main)
         self.assertEqual((x, y), (40, 50))
+        self.assertEqual(dev.stop(), 0)
+
+
+    def test_sigterm_at_the_login_dialog_ends_the_program(self):
+        dev = self.device()
+        dev.start()
+        dev.tree().wait("push button", "Login")
+        # A second start meanwhile brings the login forward and ends.
+        self.assertEqual(dev.wexo("--show").returncode, 0)
         self.assertEqual(dev.stop(), 0)
 
 
