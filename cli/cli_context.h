@@ -1,5 +1,7 @@
 #pragma once
 
+#include <json/value.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -56,6 +58,10 @@ const char* BoxKeyword(Box box);
 
 std::string ShortId(const TaskRecord& task);
 
+// A task as `list` prints it: "[ ] id  title  start ...", and as JSON.
+std::string TaskLine(const TaskRecord& t, bool generated);
+Json::Value TaskJson(const TaskRecord& t, bool generated);
+
 // Text of a result code for the user.
 std::string ResultText(WxResult code);
 
@@ -64,6 +70,7 @@ int RunTaskCommand(CliContext& context, const std::string& command,
 int RunAccountCommand(CliContext& context, const std::string& command,
                       const std::vector<std::string>& words);
 bool IsTaskCommand(const std::string& command);
+int RunSearchCommand(CliContext& context, const std::vector<std::string>& words);
 bool IsAccountCommand(const std::string& command);
 
 }  // namespace wexo::cli

@@ -34,6 +34,8 @@ constexpr const char* kUsage =
     "  move ID BOX\n"
     "  archive [--yes]          archive every task of Completed\n"
     "  empty [--yes]            erase every task of the Trash\n"
+    "  search TEXT [--json]     tasks of every box whose title, notes, project, context or tags\n"
+    "                           hold every word (#tag, @context, +project, \"a phrase\")\n"
     "Account and sync:\n"
     "  login [USER] [--auto-login] [--yes]   (the password is read from the terminal or stdin)\n"
     "  logout [--sync [--force]]\n"
@@ -100,6 +102,7 @@ int main(int argc, char** argv) {
     };
     wexo::cli::CliContext context(options);
     context.bPasswordStdin = passwordStdin;
+    if (command == "search") return wexo::cli::RunSearchCommand(context, words);
     if (wexo::cli::IsTaskCommand(command))
         return wexo::cli::RunTaskCommand(context, command, words);
     if (wexo::cli::IsAccountCommand(command))

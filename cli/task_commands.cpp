@@ -19,26 +19,6 @@
 
 namespace wexo::cli {
 
-namespace {
-
-const std::set<std::string> kTaskCommands = {"add",    "edit",    "list",  "show",
-                                             "done",   "undone",  "trash", "untrash",
-                                             "delete", "archive", "empty", "move"};
-
-bool ParseGroupBy(const std::string& text, GroupBy& mode) {
-    static const std::pair<const char*, GroupBy> names[] = {
-        {"default", GroupBy::Default},   {"context", GroupBy::Context},
-        {"project", GroupBy::Project},   {"start", GroupBy::StartTime},
-        {"deadline", GroupBy::Deadline}, {"priority", GroupBy::Priority},
-    };
-    for (const auto& [name, value] : names)
-        if (text == name) {
-            mode = value;
-            return true;
-        }
-    return false;
-}
-
 std::string TaskLine(const TaskRecord& t, bool generated) {
     std::string line = t.tCompleted ? "[x] " : "[ ] ";
     line += ShortId(t);
@@ -61,6 +41,26 @@ Json::Value TaskJson(const TaskRecord& t, bool generated) {
     value["generated"] = generated;
     value["marked"] = !t.sStatusLog.empty();
     return value;
+}
+
+namespace {
+
+const std::set<std::string> kTaskCommands = {"add",    "edit",    "list",  "show",
+                                             "done",   "undone",  "trash", "untrash",
+                                             "delete", "archive", "empty", "move"};
+
+bool ParseGroupBy(const std::string& text, GroupBy& mode) {
+    static const std::pair<const char*, GroupBy> names[] = {
+        {"default", GroupBy::Default},   {"context", GroupBy::Context},
+        {"project", GroupBy::Project},   {"start", GroupBy::StartTime},
+        {"deadline", GroupBy::Deadline}, {"priority", GroupBy::Priority},
+    };
+    for (const auto& [name, value] : names)
+        if (text == name) {
+            mode = value;
+            return true;
+        }
+    return false;
 }
 
 int Usage(const char* text) {

@@ -220,3 +220,35 @@ TEST_F(Cli, shouldLetTheOptionsWinOverWhatTheTitleSays) {
     EXPECT_EQ(ruled["title"].asString(), "Gym");
     EXPECT_EQ(ruled["repeater"]["mode"].asString(), "daily");
 }
+
+TEST_F(Cli, shouldSearchEveryBoxIgnoringCaseAndAccents) {
+    const std::string rent = Add({"Pay RENT", "--box", "next", "--tag", "bills"});
+    Add({"Café with Zoë"});
+    const std::string milk = Add({"买牛奶", "--box", "today"});
+    const std::string old = Add({"Pay the old rent", "--box", "next"});
+    ASSERT_EQ(Run({"delete", old}).exitCode, 0);
+    ASSERT_EQ(Run({"done", milk}).exitCode, 0);
+
+    ProcessResult r = Run({"search", "rent"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_NE(r.out.find("Next (1)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Pay RENT"), std::string::npos);
+    EXPECT_EQ(r.out.find("old rent"), std::string::npos);  // deleted: never found
+
+    r = Run({"search", "cafe", "zoe", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    Json::Value found;
+    ASSERT_TRUE(Json::Reader().parse(r.out, found)) << r.out;
+    ASSERT_EQ(found["groups"].size(), 1u);
+    EXPECT_EQ(found["groups"][0]["box"].asString(), "inbox");
+    EXPECT_EQ(found["groups"][0]["tasks"][0]["title"].asString(), "Café with Zoë");
+
+    r = Run({"search", "牛奶", "--json"});
+    ASSERT_TRUE(Json::Reader().parse(r.out, found)) << r.out;
+    ASSERT_EQ(found["groups"].size(), 1u);
+    EXPECT_EQ(found["groups"][0]["box"].asString(), "completed");
+
+    EXPECT_NE(Run({"search", "#bills"}).out.find(rent.substr(0, 8)), std::string::npos);
+    EXPECT_NE(Run({"search", "nothing-like-this"}).out.find("nothing found"), std::string::npos);
+    EXPECT_EQ(Run({"search"}).exitCode, 2);
+}
