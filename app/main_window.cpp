@@ -15,6 +15,7 @@
 #include "placement.h"
 #include "planning/local_time.h"
 #include "planning/text_format.h"
+#include "search/search_mode.h"
 #include "settings/autostart.h"
 #include "settings/session_account.h"
 #include "settings/user_setting.h"
@@ -138,6 +139,8 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
             if (child != &m_pListPage->View() && !m_pListPage->View().isAncestorOf(child))
                 child->installEventFilter(this);
     }
+
+    m_pSearch = new SearchMode(*m_board, *m_pListPage, *m_pLeftPanel, this);
 
     BuildTray();
     RestorePlacement(*this, LoadPlacement());
@@ -313,7 +316,13 @@ void CWexoDlg::keyPressEvent(QKeyEvent* event) {
         return;
     }
     if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_N) {
+        // A new task goes to the box shown before a search.
+        if (m_pSearch->ShowsResults()) m_pSearch->Close();
         m_pListPage->OnNew();
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_F) {
+        m_pSearch->Open();
         return;
     }
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -326,7 +335,7 @@ void CWexoDlg::keyPressEvent(QKeyEvent* event) {
 
 bool CWexoDlg::IsPanelWidget(const QObject* watched) const {
     const auto* widget = qobject_cast<const QWidget*>(watched);
-    if (!widget || widget->window() != this) return false;
+    if (!widget || widget->window() != this || m_pSearch->Owns(widget)) return false;
     const CMultiListView& view = m_pListPage->View();
     if (widget == &view || view.isAncestorOf(widget)) return false;
     return widget == m_pLeftPanel || m_pLeftPanel->isAncestorOf(widget) || widget == m_pListPage ||
@@ -380,6 +389,7 @@ void CWexoDlg::ManualSync() {
 }
 
 void CWexoDlg::SelectBox(Box box) {
+    if (m_pSearch) m_pSearch->Dismiss();
     m_pListPage->SetBox(box);
     m_pLeftPanel->MarkBox(box);
     m_board->Show(box, m_pListPage->CurrentGroupBy(box));

@@ -23,6 +23,7 @@ class CScheduleListDlg;
 class CQuickAddDlg;
 class GlobalHotkeys;
 class ReminderNotifications;
+class SearchMode;
 class SyncBridge;
 
 // The windows and dialogs the main window runs that live in other parts of
@@ -102,6 +103,7 @@ public:
     QSystemTrayIcon* Tray() const { return m_pTray; }
     CWxMenu* TrayMenu() const { return m_pTrayMenu; }
     CWxBitmapButton* SyncButton() const { return m_pSyncButton; }
+    SearchMode& Search() const { return *m_pSearch; }
 
     // The check every 60th tick: due popup reminders shown and notified.
     void CheckReminders();
@@ -146,6 +148,7 @@ private:
     QSystemTrayIcon* m_pTray = nullptr;
     CWxMenu* m_pTrayMenu = nullptr;
     QTimer m_clock;
+    SearchMode* m_pSearch = nullptr;
 
     int m_nSyncTicks = 0;
     int m_nReminderTicks = 0;

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "domain/search.h"
 #include "planning/planning_result.h"
 #include "store/task_store.h"
 
@@ -21,11 +22,22 @@ std::vector<std::string> NamesOf(const std::vector<Record*>& records) {
 
 BoxBoard::BoxBoard(const TaskStore& store) : m_store(store), m_lists(store) {}
 
+BoxBoard::~BoxBoard() = default;
+
 WxResult BoxBoard::Show(Box box, GroupBy mode) {
     if (!IsValidBox(static_cast<int>(box))) return WX_E_BAD_BOX;
-    if (box != m_box || mode != m_mode) m_bRestart = true;
+    if (box != m_box || mode != m_mode || m_bSearching) m_bRestart = true;
+    m_bSearching = false;
+    m_sSearch.clear();
     m_box = box;
     m_mode = mode;
+    return Refresh();
+}
+
+WxResult BoxBoard::ShowFound(const std::string& text) {
+    if (!m_bSearching) m_bRestart = true;
+    m_bSearching = true;
+    m_sSearch = text;
     return Refresh();
 }
 
@@ -65,17 +77,20 @@ WxResult BoxBoard::RefreshLocked(bool all) {
         for (const TaskKey& key : changed) changes.idHashes.insert(TaskIdHash(key.first));
 
     if (WxResult r = m_lists.Refresh()) return r;
-    const std::vector<TaskRecord*>& list = m_lists.List(m_box);
-    std::vector<TaskEntry> display;
-    if (m_box == Box::Today) {
-        if (WxResult r = m_lists.ExpandToday(display)) return r;
+    if (m_bSearching) {
+        if (WxResult r = FindLocked(changes, day)) return r;
     } else {
-        display = EntriesOf(list);
+        const std::vector<TaskRecord*>& list = m_lists.List(m_box);
+        std::vector<TaskEntry> display;
+        if (m_box == Box::Today) {
+            if (WxResult r = m_lists.ExpandToday(display)) return r;
+        } else {
+            display = EntriesOf(list);
+        }
+        std::vector<TaskGroup> groups;
+        if (WxResult r = GroupTasks(m_store, m_box, m_mode, display, groups)) return r;
+        m_tasks.Update(m_box, groups, changes, m_store, day, m_bRestart);
     }
-    std::vector<TaskGroup> groups;
-    if (WxResult r = GroupTasks(m_store, m_box, m_mode, display, groups)) return r;
-
-    m_tasks.Update(m_box, groups, changes, m_store, day, m_bRestart);
 
     std::array<std::size_t, kBoxCount> counts{};
     for (int b = 0; b < kBoxCount; ++b) counts[b] = m_lists.List(static_cast<Box>(b)).size();
@@ -88,6 +103,21 @@ WxResult BoxBoard::RefreshLocked(bool all) {
     m_tTomorrowStart = day.tTomorrowStart;
     m_bPending = false;
     m_bRestart = false;
+    return WX_OK;
+}
+
+WxResult BoxBoard::FindLocked(const RowChanges& changes, const PlanningDay& day) {
+    if (!m_search) m_search = std::make_unique<TaskSearch>(m_store);
+    std::vector<SearchGroup> found;
+    if (WxResult r = m_search->Find(m_sSearch, found)) return r;
+    std::vector<TaskGroup> groups(found.size());
+    std::vector<Box> boxes(found.size());
+    for (std::size_t g = 0; g < found.size(); ++g) {
+        groups[g].sTitle = BoxTitle(found[g].box);
+        groups[g].vTasks = EntriesOf(found[g].vTasks);
+        boxes[g] = found[g].box;
+    }
+    m_tasks.UpdateFound(groups, boxes, changes, m_store, day, m_bRestart);
     return WX_OK;
 }
 

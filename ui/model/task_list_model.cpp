@@ -52,17 +52,18 @@ TaskListModel::TaskListModel(QObject* parent) : QAbstractItemModel(parent) {}
 
 TaskListModel::~TaskListModel() = default;
 
-std::unique_ptr<TaskListModel::Group> TaskListModel::MakeGroup(const TaskGroup& source,
+std::unique_ptr<TaskListModel::Group> TaskListModel::MakeGroup(const TaskGroup& source, Box box,
                                                                const TaskStore& store) const {
     auto group = std::make_unique<Group>();
     group->sTitle = source.sTitle;
+    group->box = box;
     group->nBucket = source.nBucket;
     group->bHideHeader = source.bHideHeader;
     auto remembered = m_collapsed.find(source.sTitle);
     group->bCollapsed = remembered != m_collapsed.end() && remembered->second;
     group->rows.reserve(source.vTasks.size());
     for (const TaskEntry& entry : source.vTasks)
-        group->rows.push_back(MakeTaskRow(RecordOf(entry), entry.Generated(), m_box, store));
+        group->rows.push_back(MakeTaskRow(RecordOf(entry), entry.Generated(), box, store));
     group->ids = EntryIds(source);
     return group;
 }
@@ -78,13 +79,31 @@ void TaskListModel::Renumber() {
 void TaskListModel::Update(Box box, const std::vector<TaskGroup>& groups, const RowChanges& changes,
                            const TaskStore& store, const PlanningDay& day, bool restart) {
     m_day = day;
-    if (restart || !m_bHasBox || box != m_box) {
+    restart = restart || !m_bHasBox || m_bFound || box != m_box;
+    m_bHasBox = true;
+    m_bFound = false;
+    m_box = box;
+    UpdateGroups(groups, std::vector<Box>(groups.size(), box), changes, store, restart);
+}
+
+void TaskListModel::UpdateFound(const std::vector<TaskGroup>& groups, const std::vector<Box>& boxes,
+                                const RowChanges& changes, const TaskStore& store,
+                                const PlanningDay& day, bool restart) {
+    m_day = day;
+    restart = restart || !m_bFound;
+    m_bFound = true;
+    UpdateGroups(groups, boxes, changes, store, restart);
+}
+
+void TaskListModel::UpdateGroups(const std::vector<TaskGroup>& groups,
+                                 const std::vector<Box>& boxes, const RowChanges& changes,
+                                 const TaskStore& store, bool restart) {
+    if (restart) {
         beginResetModel();
-        m_bHasBox = true;
-        m_box = box;
         m_collapsed.clear();
         m_groups.clear();
-        for (const TaskGroup& group : groups) m_groups.push_back(MakeGroup(group, store));
+        for (std::size_t j = 0; j < groups.size(); ++j)
+            m_groups.push_back(MakeGroup(groups[j], boxes[j], store));
         Renumber();
         endResetModel();
         return;
@@ -106,6 +125,7 @@ void TaskListModel::Update(Box box, const std::vector<TaskGroup>& groups, const 
         if (edits.fromOld[j] == -1) continue;
         Group& group = *m_groups[kept++];
         const TaskGroup& source = groups[j];
+        group.box = boxes[j];
         if (group.nBucket != source.nBucket || group.bHideHeader != source.bHideHeader) {
             group.nBucket = source.nBucket;
             group.bHideHeader = source.bHideHeader;
@@ -117,7 +137,7 @@ void TaskListModel::Update(Box box, const std::vector<TaskGroup>& groups, const 
     for (const IndexRun& run : edits.insertions) {
         beginInsertRows(QModelIndex(), run.nFirst, run.nLast);
         for (int j = run.nFirst; j <= run.nLast; ++j)
-            m_groups.insert(m_groups.begin() + j, MakeGroup(groups[j], store));
+            m_groups.insert(m_groups.begin() + j, MakeGroup(groups[j], boxes[j], store));
         Renumber();
         endInsertRows();
     }
@@ -165,7 +185,7 @@ void TaskListModel::UpdateRows(Group& group, const TaskGroup& source, const RowC
         std::unique_ptr<TaskRow>& row = group.rows[position];
         if (changes.Covers(*row)) {
             const TaskEntry& entry = source.vTasks[j];
-            row = MakeTaskRow(RecordOf(entry), entry.Generated(), m_box, store);
+            row = MakeTaskRow(RecordOf(entry), entry.Generated(), group.box, store);
             if (changedFirst < 0) changedFirst = position;
         } else {
             flush(position - 1);
@@ -178,7 +198,7 @@ void TaskListModel::UpdateRows(Group& group, const TaskGroup& source, const RowC
         for (int j = run.nFirst; j <= run.nLast; ++j) {
             const TaskEntry& entry = source.vTasks[j];
             group.rows.insert(group.rows.begin() + j,
-                              MakeTaskRow(RecordOf(entry), entry.Generated(), m_box, store));
+                              MakeTaskRow(RecordOf(entry), entry.Generated(), group.box, store));
             group.ids.insert(group.ids.begin() + j, ids[j]);
         }
         m_nTasks += run.nLast - run.nFirst + 1;
@@ -202,6 +222,13 @@ const TaskRow* TaskListModel::RowAt(const QModelIndex& index) const {
     const auto* group = static_cast<const Group*>(index.internalPointer());
     if (index.row() < 0 || index.row() >= static_cast<int>(group->rows.size())) return nullptr;
     return group->rows[index.row()].get();
+}
+
+Box TaskListModel::BoxOf(const QModelIndex& index) const {
+    if (!index.isValid()) return m_box;
+    if (const auto* group = static_cast<const Group*>(index.internalPointer())) return group->box;
+    if (index.row() < static_cast<int>(m_groups.size())) return m_groups[index.row()]->box;
+    return m_box;
 }
 
 QModelIndex TaskListModel::IndexOf(const std::string& id, const std::string& repeatNo) const {
@@ -254,7 +281,7 @@ Qt::ItemFlags TaskListModel::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     if (!index.internalPointer()) return Qt::ItemIsEnabled;
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
-    if (m_box != Box::Trash) flags |= Qt::ItemIsUserCheckable;
+    if (BoxOf(index) != Box::Trash) flags |= Qt::ItemIsUserCheckable;
     const TaskRow* row = RowAt(index);
     if (row && row->bCanDrag) flags |= Qt::ItemIsDragEnabled;
     return flags;
@@ -267,7 +294,7 @@ QVariant TaskListModel::data(const QModelIndex& index, int role) const {
         return GroupData(*m_groups[index.row()], role);
     }
     const TaskRow* row = RowAt(index);
-    return row ? TaskData(*row, role) : QVariant();
+    return row ? TaskData(*row, BoxOf(index), role) : QVariant();
 }
 
 QVariant TaskListModel::GroupData(const Group& group, int role) const {
@@ -288,11 +315,11 @@ QVariant TaskListModel::GroupData(const Group& group, int role) const {
     }
 }
 
-QVariant TaskListModel::TaskData(const TaskRow& row, int role) const {
+QVariant TaskListModel::TaskData(const TaskRow& row, Box box, int role) const {
     const auto details = [&row]() -> const TaskRow::Details* { return row.pDetails.get(); };
     const auto startLabel = [&] {
         TimeLabel label;
-        StartLabel(row.LabelRecord(), m_box, m_day, label);
+        StartLabel(row.LabelRecord(), box, m_day, label);
         return label;
     };
     const auto deadlineLabel = [&] {
@@ -304,8 +331,8 @@ QVariant TaskListModel::TaskData(const TaskRow& row, int role) const {
         case Qt::DisplayRole:
             return Text(row.sTitle);
         case Qt::CheckStateRole:
-            if (m_box == Box::Trash) return {};
-            return m_box == Box::Completed ? Qt::Checked : Qt::Unchecked;
+            if (box == Box::Trash) return {};
+            return box == Box::Completed ? Qt::Checked : Qt::Unchecked;
         case RowKindRole:
             return static_cast<int>(RowKind::Task);
         case TaskIdRole:

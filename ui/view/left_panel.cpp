@@ -130,8 +130,16 @@ void CLeftPanelDlg::UpdateCounts() {
     m_pList->setAccessibleName(QString::fromUtf8(lpWxOrganize));
 }
 
+void CLeftPanelDlg::MarkNoBox() {
+    m_bNoBox = true;
+    for (CWxBitmapButton* button : m_buttons)
+        if (button) button->SetMarked(false);
+    if (m_pList->CurSel() != -1) m_pList->SetCurSel(-1);
+}
+
 void CLeftPanelDlg::MarkBox(Box box) {
     m_box = box;
+    m_bNoBox = false;
     for (int b = 0; b < kBoxCount; ++b)
         if (m_buttons[b]) m_buttons[b]->SetMarked(b == static_cast<int>(box));
     const int row = ListRowOf(box);
@@ -157,9 +165,16 @@ bool CLeftPanelDlg::OnWxDropForwarded(const CWxDropInfo& info, int target) {
     const std::optional<WxTaskKey> key = WxReadTaskKey(info.pData);
     const int box = BoxOfTarget(target);
     if (!key || box < 0) return false;
+    // Search results hold tasks of every box: the task moves from its own.
+    Box from = m_box;
+    const TaskListModel& shown = m_commands.Board().Tasks();
+    if (shown.ShowsFound()) {
+        const QModelIndex row = shown.IndexOf(key->sId, key->sRepeatNo);
+        if (row.isValid()) from = shown.BoxOf(row);
+    }
     DropOutcome outcome = DropOutcome::Done;
     const WxResult r =
-        m_commands.Move({key->sId, key->sRepeatNo}, m_box, static_cast<Box>(box), outcome);
+        m_commands.Move({key->sId, key->sRepeatNo}, from, static_cast<Box>(box), outcome);
     return r == WX_OK && outcome == DropOutcome::Done;
 }
 

@@ -34,6 +34,9 @@ public:
     // Marks a box as the shown one (its button, or its list item).
     void MarkBox(Box box);
     Box MarkedBox() const { return m_box; }
+    // Marks no box (search results show instead of a box); MarkBox ends it.
+    void MarkNoBox();
+    bool MarksNoBox() const { return m_bNoBox; }
     // The box a drop target stands for; -1 for none.
     static int BoxOfTarget(int target);
 
@@ -59,6 +62,7 @@ private:
     BoxListModel& m_boxes;
     TaskCommands& m_commands;
     Box m_box = Box::Today;
+    bool m_bNoBox = false;
     CWxStatic* m_pCollect = nullptr;
     CWxStatic* m_pOrganize = nullptr;
     std::array<CWxBitmapButton*, kBoxCount> m_buttons{};

@@ -559,10 +559,12 @@ void CMultiListView::OpenRow(const QModelIndex& index) {
     // The close may have moved rows: look the row up again.
     const QModelIndex row = m_model.IndexOf(key.first, key.second);
     if (!row.isValid()) return;
-    RowEditor* editor = m_editorFactory(viewport(), key, m_model.ShownBox());
+    const wexo::Box box = m_model.BoxOf(row);
+    RowEditor* editor = m_editorFactory(viewport(), key, box);
     if (!editor) return;
     m_pEditor = editor;
     m_editing = row;
+    m_editingBox = box;
     m_nEditorHeight = std::max(kRowHeight, editor->sizeHint().height());
     ConnectEditor(editor);
     SetCurrent(row);
@@ -588,11 +590,13 @@ void CMultiListView::ConnectEditor(RowEditor* editor) {
 }
 
 void CMultiListView::OpenNewTask() {
-    if (!m_editorFactory || !CloseEditor()) return;
+    // Found tasks come from several boxes: none of them is the new task's.
+    if (!m_editorFactory || m_model.ShowsFound() || !CloseEditor()) return;
     RowEditor* editor = m_editorFactory(viewport(), TaskKey{}, m_model.ShownBox());
     if (!editor) return;
     m_pEditor = editor;
     m_bEditingNew = true;
+    m_editingBox = m_model.ShownBox();
     m_editing = QPersistentModelIndex();
     m_nEditorHeight = std::max(kRowHeight, editor->sizeHint().height());
     ConnectEditor(editor);
@@ -607,7 +611,7 @@ bool CMultiListView::CloseEditor() {
     RowEditor* editor = m_pEditor;
     if (!editor || m_bClosing) return true;
     m_bClosing = true;
-    const wexo::Box box = m_model.ShownBox();
+    const wexo::Box box = m_editingBox;
     bool saved = true;
     if (box != wexo::Box::Completed && box != wexo::Box::Trash) {
         editor->SaveEditor(saved);
@@ -637,7 +641,7 @@ bool CMultiListView::CloseEditor() {
 void CMultiListView::RowAction(const QModelIndex& index, int action) {
     if (!IsTask(index)) return;
     const TaskKey key = KeyOfIndex(index);
-    const wexo::Box box = m_model.ShownBox();
+    const wexo::Box box = m_model.BoxOf(index);
     if (m_pEditor && !CloseEditor()) return;
     if (action == 1) {
         if (box == wexo::Box::Trash) return;
@@ -852,7 +856,7 @@ void CMultiListView::contextMenuEvent(QContextMenuEvent* event) {
 
 void CMultiListView::ShowContextMenu(const QModelIndex& index, const QPoint& global) {
     const TaskKey key = KeyOfIndex(index);
-    const wexo::Box box = m_model.ShownBox();
+    const wexo::Box box = m_model.BoxOf(index);
     // What the rules look at, from a copy of the stored task.
     TaskRecord task;
     {

@@ -152,6 +152,7 @@ private:
     QPointer<RowEditor> m_pEditor;
     QPersistentModelIndex m_editing;
     bool m_bEditingNew = false;
+    wexo::Box m_editingBox = wexo::Box::Inbox;
     int m_nEditorHeight = kRowHeight;
     bool m_bClosing = false;
 

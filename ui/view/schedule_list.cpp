@@ -1,10 +1,13 @@
 #include "view/schedule_list.h"
 
+#include <algorithm>
+
 #include <QPainter>
 #include <QResizeEvent>
 
 #include "domain/box_actions.h"
 #include "lang/language_table.h"
+#include "planning/text_format.h"
 #include "uikit/stack_layout.h"
 #include "uikit/wx_bitmap_button.h"
 #include "uikit/wx_list_box.h"
@@ -118,7 +121,7 @@ void CScheduleListDlg::Retranslate() {
         m_tools[t]->setAccessibleName(QString::fromUtf8(*kToolInfo[t].caption));
     }
     FillGroupByList();
-    m_pEmpty->SetText(QString::fromUtf8(EmptyBoxText(m_box)));
+    m_pEmpty->SetText(EmptyText());
     update();
 }
 
@@ -150,16 +153,52 @@ void CScheduleListDlg::SetGroupBy(Box box, GroupBy mode) {
 void CScheduleListDlg::SetBox(Box box) {
     if (m_pView->HasOpenEditor()) m_pView->CloseEditor();
     m_box = box;
+    m_bSearch = false;
+    m_sSearch.clear();
+    m_pGroupBy->show();
     FillGroupByList();
-    m_pEmpty->SetText(QString::fromUtf8(EmptyBoxText(box)));
+    m_pEmpty->SetText(EmptyText());
     m_pView->ClearCurrent();
     RefreshToolbar();
 }
 
+void CScheduleListDlg::SetSearchBar(QWidget* bar) {
+    m_pSearchBar = bar;
+    bar->setParent(this);
+    setTabOrder(bar, m_pView);
+    PlaceSearchBar();
+}
+
+void CScheduleListDlg::PlaceSearchBar() {
+    // Beside the grouping chooser, which stays while the bar is open over a box.
+    if (m_pSearchBar)
+        m_pSearchBar->setGeometry(12, 3, std::clamp(width() - 200, 120, 340), kTopBand - 6);
+}
+
+void CScheduleListDlg::ShowSearch(const QString& text) {
+    const bool entering = !m_bSearch;
+    m_sSearch = text;
+    m_bSearch = true;
+    m_pEmpty->SetText(EmptyText());
+    if (!entering) return;
+    if (m_pView->HasOpenEditor()) m_pView->CloseEditor();
+    m_pGroupBy->hide();
+    m_pView->ClearCurrent();
+    RefreshToolbar();
+}
+
+QString CScheduleListDlg::EmptyText() const {
+    if (m_bSearch)
+        return QString::fromStdString(FormatText(lpWxSearchNoMatch, {m_sSearch.toStdString()}));
+    return QString::fromUtf8(EmptyBoxText(m_box));
+}
+
 void CScheduleListDlg::RefreshToolbar() {
-    const bool open = m_box != Box::Completed && m_box != Box::Trash;
-    const bool visible[ToolCount] = {open, open, open, m_box == Box::Completed,
-                                     m_box == Box::Trash};
+    const bool open = m_bSearch || (m_box != Box::Completed && m_box != Box::Trash);
+    const bool boxOnly = !m_bSearch;
+    const bool visible[ToolCount] = {boxOnly && open, open, open,
+                                     boxOnly && m_box == Box::Completed,
+                                     boxOnly && m_box == Box::Trash};
     for (int t = 0; t < ToolCount; ++t) {
         m_tools[t]->setVisible(visible[t]);
         m_tools[t]->setEnabled(visible[t]);
@@ -184,7 +223,7 @@ bool CScheduleListDlg::ToolActive(Tool tool) const {
 }
 
 void CScheduleListDlg::ShowEmptyBox(bool empty) {
-    m_pEmpty->SetText(QString::fromUtf8(EmptyBoxText(m_box)));
+    m_pEmpty->SetText(EmptyText());
     m_pEmpty->setVisible(empty);
     m_pView->setVisible(!empty);
 }
@@ -228,6 +267,7 @@ void CScheduleListDlg::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     m_pView->setGeometry(0, kViewTop, width(), std::max(0, height() - kViewTop - kToolbarBand));
     m_pEmpty->move((width() - m_pEmpty->width()) / 2, 90);
+    PlaceSearchBar();
 }
 
 void CScheduleListDlg::paintEvent(QPaintEvent*) {
@@ -235,14 +275,16 @@ void CScheduleListDlg::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), QColor(252, 252, 252));
     const QSize top = WxPictureSize(QStringLiteral("listpage-top"));
     WxDrawStretched(painter, QStringLiteral("listpage-top"), QRect(0, -1, width(), top.height()));
-    // The box's name, at the left of the top band.
+    // The box's name, at the left of the top band (the search bar's place
+    // while it is shown).
     QFont title = font();
     title.setPixelSize(14);
     title.setWeight(QFont::DemiBold);
     painter.setFont(title);
     painter.setPen(QColor(70, 74, 77));
-    painter.drawText(QRect(20, 0, width() / 2, kTopBand), Qt::AlignLeft | Qt::AlignVCenter,
-                     QString::fromUtf8(BoxTitle(m_box)));
+    if (!m_pSearchBar || !m_pSearchBar->isVisibleTo(this))
+        painter.drawText(QRect(20, 0, width() / 2, kTopBand), Qt::AlignLeft | Qt::AlignVCenter,
+                         QString::fromUtf8(BoxTitle(m_box)));
 
     const QRect bar(0, height() - kToolbarBand, width(), kToolbarBand);
     WxDrawStretched(painter, QStringLiteral("listpage-toolbar"), bar);

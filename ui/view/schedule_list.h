@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -34,6 +35,15 @@ public:
     // shows the box's tasks on the board with CurrentGroupBy.
     void SetBox(Box box);
     Box CurrentBox() const { return m_box; }
+
+    // The search bar, placed in the top band instead of the box's name
+    // whenever it is shown.
+    void SetSearchBar(QWidget* bar);
+    // Search results instead of the box (until SetBox): no grouping choice,
+    // Edit and Delete only, and the empty panel saying that nothing matches
+    // `text`.
+    void ShowSearch(const QString& text);
+    bool ShowsSearch() const { return m_bSearch; }
     // The grouping chosen for a box (remembered per box while the page
     // lives).
     GroupBy CurrentGroupBy(Box box) const;
@@ -70,6 +80,8 @@ private:
     void FillGroupByList();
     void SetEditDeleteActive(bool active);
     void ShowEmptyBox(bool empty);
+    QString EmptyText() const;
+    void PlaceSearchBar();
 
     TaskCommands& m_commands;
     Box m_box = Box::Today;
@@ -79,6 +91,9 @@ private:
     CWxStatic* m_pEmpty = nullptr;
     std::array<CWxBitmapButton*, ToolCount> m_tools{};
     bool m_bEditDeleteActive = false;
+    QPointer<QWidget> m_pSearchBar;
+    bool m_bSearch = false;
+    QString m_sSearch;
     // The index chosen last in each box's group-by list.
     std::array<int, kBoxCount> m_groupByChoice{};
 };

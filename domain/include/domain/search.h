@@ -89,7 +89,7 @@ private:
     std::uint64_t m_nGeneration = 0;
     std::vector<Entry> m_entries;
     std::vector<std::uint32_t> m_free;
-    std::unordered_map<TaskKey, std::uint32_t, TaskKeyHash> m_slots;
+    std::unordered_map<TaskKey, std::uint32_t, ::TaskKeyHash> m_slots;
     // Every entry's text, in the order they were written. A task written
     // again leaves its old text behind until the next compaction.
     std::string m_text;

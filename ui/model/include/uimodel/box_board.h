@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "base/result.h"
 #include "planning/boxes.h"
@@ -13,6 +15,8 @@ class TaskStore;
 
 namespace wexo {
 
+class TaskSearch;
+
 // What the main window shows of the store: the eight box lists with their
 // counts, the shown box grouped, and the project, context and tag names,
 // as models that views read without touching a record.
@@ -23,16 +27,25 @@ namespace wexo {
 class BoxBoard {
 public:
     explicit BoxBoard(const TaskStore& store);
+    ~BoxBoard();
     BoxBoard(const BoxBoard&) = delete;
     BoxBoard& operator=(const BoxBoard&) = delete;
 
     // Shows another box or grouping: the task list starts afresh.
     WxResult Show(Box box, GroupBy mode);
+    // Shows what a search for `text` finds in every box instead of the shown
+    // box, grouped by box; later refreshes search again, so that the results
+    // follow edits and syncs. Show ends the search. An empty text finds
+    // nothing.
+    WxResult ShowFound(const std::string& text);
+    bool Searching() const { return m_bSearching; }
+    const std::string& SearchText() const { return m_sSearch; }
     // Brings every model up to date with the store, in place.
     WxResult Refresh();
     // Once a minute: time labels follow the clock; a new day rebuilds.
     WxResult Tick();
 
+    // The box shown, or the one shown before a search.
     Box ShownBox() const { return m_box; }
     GroupBy Grouping() const { return m_mode; }
     bool Pending() const { return m_bPending; }
@@ -49,6 +62,7 @@ public:
 private:
     WxResult RefreshLocked(bool all);
     void RefreshNames();
+    WxResult FindLocked(const RowChanges& changes, const PlanningDay& day);
 
     const TaskStore& m_store;
     BoxLists m_lists;
@@ -56,6 +70,10 @@ private:
     GroupBy m_mode = GroupBy::Default;
     bool m_bPending = false;
     bool m_bRestart = true;
+    bool m_bSearching = false;
+    std::string m_sSearch;
+    // Built at the first search: it copies the searched texts of every task.
+    std::unique_ptr<TaskSearch> m_search;
     std::uint64_t m_nGeneration = 0;
     UnixTime m_tTomorrowStart = 0;
     BoxListModel m_boxes;

@@ -42,10 +42,21 @@ public:
     // starts afresh, collapse state included.
     void Update(Box box, const std::vector<TaskGroup>& groups, const RowChanges& changes,
                 const TaskStore& store, const PlanningDay& day, bool restart = false);
+    // Shows tasks of several boxes instead of one box (what a search found):
+    // `boxes` gives the box of each group, whose rows show as in that box
+    // (check box, time labels). Leaving a box for this, or this for a box,
+    // starts afresh; otherwise rows change in place as Update does.
+    void UpdateFound(const std::vector<TaskGroup>& groups, const std::vector<Box>& boxes,
+                     const RowChanges& changes, const TaskStore& store, const PlanningDay& day,
+                     bool restart = false);
     // Time labels depend on the day and the hour: a new "now" repaints them.
     void SetDay(const PlanningDay& day);
 
     Box ShownBox() const { return m_box; }
+    bool ShowsFound() const { return m_bFound; }
+    // The box a row (or a group) is shown as: the shown box, or the group's
+    // box in found tasks.
+    Box BoxOf(const QModelIndex& index) const;
     const TaskRow* RowAt(const QModelIndex& index) const;
     QModelIndex IndexOf(const std::string& id, const std::string& repeatNo) const;
     QModelIndex GroupIndex(const std::string& title) const;
@@ -66,20 +77,25 @@ private:
         int nBucket = -1;
         bool bHideHeader = false;
         bool bCollapsed = false;
+        Box box = Box::Inbox;
         int nRow = 0;
         std::vector<std::unique_ptr<TaskRow>> rows;
         std::vector<std::uint64_t> ids;
     };
 
-    std::unique_ptr<Group> MakeGroup(const TaskGroup& group, const TaskStore& store) const;
+    void UpdateGroups(const std::vector<TaskGroup>& groups, const std::vector<Box>& boxes,
+                      const RowChanges& changes, const TaskStore& store, bool restart);
+    std::unique_ptr<Group> MakeGroup(const TaskGroup& group, Box box,
+                                     const TaskStore& store) const;
     void UpdateRows(Group& group, const TaskGroup& source, const RowChanges& changes,
                     const TaskStore& store);
     void Renumber();
     QVariant GroupData(const Group& group, int role) const;
-    QVariant TaskData(const TaskRow& row, int role) const;
+    QVariant TaskData(const TaskRow& row, Box box, int role) const;
 
     Box m_box = Box::Inbox;
     bool m_bHasBox = false;
+    bool m_bFound = false;
     PlanningDay m_day;
     std::vector<std::unique_ptr<Group>> m_groups;
     // Collapse state by title, for the titles shown now.

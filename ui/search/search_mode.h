@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "planning/boxes.h"
+
+namespace wexo {
+
+class BoxBoard;
+class CLeftPanelDlg;
+class CScheduleListDlg;
+class CSearchField;
+
+// Search over every box in the main window. Ctrl+F shows the field in the
+// list page's top band; what is typed is searched at once and the results
+// take the place of the shown box, grouped by box, while the left panel
+// marks no box. The results are the usual rows: Enter opens one in place,
+// Space completes it, Delete trashes it, and edits refresh them. Down (or
+// Enter) moves from the field into the results, Up from the first result
+// back; Escape, from the field or the results, ends the search and shows
+// the box shown before it. An empty field shows that box too.
+class SearchMode : public QObject {
+    Q_OBJECT
+public:
+    SearchMode(BoxBoard& board, CScheduleListDlg& page, CLeftPanelDlg& panel,
+               QObject* parent = nullptr);
+
+    // Shows the field (or brings the focus back to it), its text selected.
+    void Open();
+    // Empties and hides the field; the box shown before comes back and the
+    // focus goes to its list.
+    void Close();
+    // Another box was chosen: the field is emptied and hidden, nothing more.
+    void Dismiss();
+
+    bool IsOpen() const;
+    bool ShowsResults() const { return m_bResults; }
+    CSearchField& Field() const { return *m_pField; }
+    // Whether an object is part of the search (its keys are its own).
+    bool Owns(const QObject* object) const;
+    void Retranslate();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Search(const QString& text);
+    void EnterResults();
+    void ShowBox(Box box);
+
+    BoxBoard& m_board;
+    CScheduleListDlg& m_page;
+    CLeftPanelDlg& m_panel;
+    CSearchField* m_pField = nullptr;
+    bool m_bResults = false;
+    Box m_before = Box::Today;
+};
+
+}  // namespace wexo
