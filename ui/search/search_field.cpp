@@ -12,8 +12,7 @@ CSearchField::CSearchField(QWidget* parent) : CWxEdit(parent) {
     SetEnterMode(EnterMode::Forward);
     setFocusPolicy(Qt::StrongFocus);
     Retranslate();
-    connect(this, &QLineEdit::textEdited, this,
-            [this] { emit searchEdited(SearchText()); });
+    connect(this, &QLineEdit::textEdited, this, [this] { emit searchEdited(SearchText()); });
     connect(this, &CWxEdit::enterPressed, this, &CSearchField::resultsRequested);
 }
 

@@ -98,8 +98,7 @@ bool SearchMode::eventFilter(QObject* watched, QEvent* event) {
         return QObject::eventFilter(watched, event);
     const auto* key = static_cast<QKeyEvent*>(event);
     CMultiListView& view = m_page.View();
-    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier)
-        return false;
+    if (key->modifiers() != Qt::NoModifier && key->modifiers() != Qt::KeypadModifier) return false;
     if (key->key() == Qt::Key_Escape && !view.HasOpenEditor()) {
         Close();
         return true;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QSignalSpy>
 #include <QListWidget>
+#include <QSignalSpy>
 #include <QTest>
 
 #include "editor/quick_add.h"
@@ -11,6 +11,8 @@
 #include "notifications.h"
 #include "placement.h"
 #include "planning_support.h"
+#include "search/search_field.h"
+#include "search/search_mode.h"
 #include "settings/secret_store.h"
 #include "settings/session_account.h"
 #include "settings/user_setting.h"
@@ -63,7 +65,9 @@ protected:
             ++settingsRuns;
             window->TrayMenu()->commandChosen(32775);  // a second click while it runs
         };
-        dialogs.reminder = [this](QWidget*, const TaskRecord& task) { reminded.push_back(KeyOf(task)); };
+        dialogs.reminder = [this](QWidget*, const TaskRecord& task) {
+            reminded.push_back(KeyOf(task));
+        };
         dialogs.confirm = [](QWidget*, const QString&) { return true; };
         window = std::make_unique<CWexoDlg>(*session, bridge, hotkeys, notifications, dialogs);
         window->show();
@@ -252,6 +256,50 @@ TEST_F(MainWindowTest, shouldRememberWhereTheWindowWasLeftByExit) {
     placement.nShowCmd = 1;
     placement.normal.setSize(QSize(100, 400));
     EXPECT_FALSE(RestorePlacement(probe, placement));
+}
+
+// Ctrl+F from the list opens the search; the field keeps its own keys (a
+// Delete there edits the text, never the current task); choosing a box ends
+// the search, and so does Ctrl+N, whose new task goes to the box shown.
+TEST_F(MainWindowTest, shouldSearchFromCtrlFAndLeaveTheSearchForAChosenBox) {
+    for (const char* id : {"milk", "bread"}) {
+        TaskRecord t;
+        t.sId = id;
+        t.sTitle = std::string("Buy ") + id;
+        t.sAttribute = "next";
+        ASSERT_EQ(session->Store().AddTask(t, false), WX_OK);
+    }
+    Open();
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::AltModifier);
+    CMultiListView& view = window->ListPage().View();
+    ASSERT_TRUE(view.SetCurrentKey({"milk", ""}));
+
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    CSearchField& field = window->Search().Field();
+    ASSERT_TRUE(field.isVisible());
+    EXPECT_EQ(window->focusWidget(), &field);
+    QTest::keyClicks(&field, QStringLiteral("breadx"));
+    EXPECT_TRUE(window->LeftPanel().MarksNoBox());
+    QTest::keyClick(&field, Qt::Key_Left);
+    QTest::keyClick(&field, Qt::Key_Delete);
+    EXPECT_EQ(field.SearchText(), QStringLiteral("bread"));
+    EXPECT_EQ(window->Board().Tasks().TaskCount(), 1);
+    EXPECT_EQ(session->Store().ActiveTasks().size(), 2u) << "nothing trashed";
+
+    QTest::keyClick(window.get(), Qt::Key_1, Qt::AltModifier);
+    EXPECT_FALSE(field.isVisible());
+    EXPECT_FALSE(window->Board().Searching());
+    EXPECT_EQ(window->LeftPanel().MarkedBox(), Box::Inbox);
+    EXPECT_FALSE(window->LeftPanel().MarksNoBox());
+
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::AltModifier);
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(&field, QStringLiteral("buy"));
+    ASSERT_TRUE(window->Board().Searching());
+    QTest::keyClick(&view, Qt::Key_N, Qt::ControlModifier);
+    EXPECT_FALSE(window->Board().Searching());
+    EXPECT_EQ(window->Board().ShownBox(), Box::Next);
+    EXPECT_TRUE(view.HasOpenEditor()) << "a new task in Next";
 }
 
 }  // namespace

@@ -85,8 +85,7 @@ private:
 
     void UpdateGroups(const std::vector<TaskGroup>& groups, const std::vector<Box>& boxes,
                       const RowChanges& changes, const TaskStore& store, bool restart);
-    std::unique_ptr<Group> MakeGroup(const TaskGroup& group, Box box,
-                                     const TaskStore& store) const;
+    std::unique_ptr<Group> MakeGroup(const TaskGroup& group, Box box, const TaskStore& store) const;
     void UpdateRows(Group& group, const TaskGroup& source, const RowChanges& changes,
                     const TaskStore& store);
     void Renumber();
