@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <QListWidget>
 #include <QSignalSpy>
+#include <QListWidget>
 #include <QTest>
 
 #include "editor/quick_add.h"
@@ -65,9 +65,7 @@ protected:
             ++settingsRuns;
             window->TrayMenu()->commandChosen(32775);  // a second click while it runs
         };
-        dialogs.reminder = [this](QWidget*, const TaskRecord& task) {
-            reminded.push_back(KeyOf(task));
-        };
+        dialogs.reminder = [this](QWidget*, const TaskRecord& task) { reminded.push_back(KeyOf(task)); };
         dialogs.confirm = [](QWidget*, const QString&) { return true; };
         window = std::make_unique<CWexoDlg>(*session, bridge, hotkeys, notifications, dialogs);
         window->show();
