@@ -41,6 +41,13 @@ WxResult BoxBoard::ShowFound(const std::string& text) {
     return Refresh();
 }
 
+void BoxBoard::PrepareSearch() {
+    std::unique_lock lock(m_store.Mutex(), std::try_to_lock);
+    if (!lock) return;
+    if (!m_search) m_search = std::make_unique<TaskSearch>(m_store);
+    m_search->Update();
+}
+
 WxResult BoxBoard::Refresh() {
     std::unique_lock lock(m_store.Mutex(), std::try_to_lock);
     if (!lock) {

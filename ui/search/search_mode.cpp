@@ -1,6 +1,7 @@
 #include "search/search_mode.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 
 #include "search/search_field.h"
@@ -22,6 +23,14 @@ SearchMode::SearchMode(BoxBoard& board, CScheduleListDlg& page, CLeftPanelDlg& p
     connect(m_pField, &CSearchField::resultsRequested, this, &SearchMode::EnterResults);
     connect(m_pField, &CSearchField::closeRequested, this, &SearchMode::Close);
     page.View().installEventFilter(this);
+    m_pause.setSingleShot(true);
+    m_pause.setInterval(150);
+    connect(&m_pause, &QTimer::timeout, this, &SearchMode::RunPending);
+}
+
+void SearchMode::SetPacing(int slowMs, int pauseMs) {
+    m_nSlowMs = slowMs;
+    m_pause.setInterval(pauseMs);
 }
 
 bool SearchMode::IsOpen() const {
@@ -40,6 +49,7 @@ void SearchMode::Open() {
     if (!IsOpen()) {
         m_pField->show();
         m_page.update();
+        m_board.PrepareSearch();
     }
     m_pField->setFocus(Qt::ShortcutFocusReason);
     m_pField->selectAll();
@@ -53,6 +63,8 @@ void SearchMode::Close() {
 }
 
 void SearchMode::Dismiss() {
+    m_pause.stop();
+    m_bSlow = false;
     m_bResults = false;
     if (!IsOpen()) return;
     m_pField->clear();
@@ -61,6 +73,22 @@ void SearchMode::Dismiss() {
 }
 
 void SearchMode::Search(const QString& text) {
+    if (m_bSlow && !text.trimmed().isEmpty()) {
+        m_sPending = text;
+        m_pause.start();
+        return;
+    }
+    RunSearch(text);
+}
+
+void SearchMode::RunPending() {
+    m_pause.stop();
+    RunSearch(m_sPending);
+}
+
+void SearchMode::RunSearch(const QString& text) {
+    m_pause.stop();
+    m_bSlow = false;
     if (text.trimmed().isEmpty()) {
         if (m_bResults) {
             m_bResults = false;
@@ -74,7 +102,10 @@ void SearchMode::Search(const QString& text) {
         m_panel.MarkNoBox();
     }
     m_page.ShowSearch(text);
+    QElapsedTimer took;
+    took.start();
     m_board.ShowFound(text.toStdString());
+    m_bSlow = took.elapsed() > m_nSlowMs;
 }
 
 void SearchMode::ShowBox(Box box) {
@@ -84,6 +115,7 @@ void SearchMode::ShowBox(Box box) {
 }
 
 void SearchMode::EnterResults() {
+    if (m_pause.isActive()) RunPending();
     CMultiListView& view = m_page.View();
     if (view.IsEmpty()) return;
     view.setFocus(Qt::OtherFocusReason);

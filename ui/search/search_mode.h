@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 
 #include "planning/boxes.h"
 
@@ -20,6 +21,10 @@ class CSearchField;
 // Enter) moves from the field into the results, Up from the first result
 // back; Escape, from the field or the results, ends the search and shows
 // the box shown before it. An empty field shows that box too.
+//
+// A search runs at every letter typed. Only when the last one took longer
+// than a typed letter may wait (a short word found in nearly every task of a
+// large store) does the next one wait until the typing pauses.
 class SearchMode : public QObject {
     Q_OBJECT
 public:
@@ -40,12 +45,18 @@ public:
     // Whether an object is part of the search (its keys are its own).
     bool Owns(const QObject* object) const;
     void Retranslate();
+    // Searches slower than this make the next one wait for a pause in the
+    // typing of `pauseMs`.
+    void SetPacing(int slowMs, int pauseMs);
+    bool SearchPending() const { return m_pause.isActive(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Search(const QString& text);
+    void RunSearch(const QString& text);
+    void RunPending();
     void EnterResults();
     void ShowBox(Box box);
 
@@ -55,6 +66,10 @@ private:
     CSearchField* m_pField = nullptr;
     bool m_bResults = false;
     Box m_before = Box::Today;
+    QTimer m_pause;
+    QString m_sPending;
+    bool m_bSlow = false;
+    int m_nSlowMs = 50;
 };
 
 }  // namespace wexo

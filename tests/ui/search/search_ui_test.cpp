@@ -280,4 +280,36 @@ TEST_F(SearchUiTest, shouldMoveADroppedResultFromItsOwnBox) {
     EXPECT_EQ(Shown(), "Inbox: Milk later");
 }
 
+// After a slow search the next letters wait for a pause in the typing; Down
+// does not wait.
+TEST_F(SearchUiTest, shouldWaitForAPauseInTheTypingOnlyAfterASlowSearch) {
+    AddTitled("a", "next", "Milk");
+    AddTitled("b", "inbox", "Mint tea");
+    AddTitled("c", "inbox", "Mild cheese");
+    BuildSearch();
+    search->SetPacing(-1, 40);  // every search counts as slow
+    search->Open();
+    Type(QStringLiteral("m"));
+    EXPECT_EQ(Shown(), "Inbox: Mint tea, Mild cheese | Next: Milk") << "the first letter at once";
+    Type(QStringLiteral("il"));
+    EXPECT_TRUE(search->SearchPending());
+    EXPECT_EQ(Shown(), "Inbox: Mint tea, Mild cheese | Next: Milk");
+    EXPECT_TRUE(QTest::qWaitFor([this] { return Shown() == "Inbox: Mild cheese | Next: Milk"; }));
+
+    Type(QStringLiteral("k"));
+    ASSERT_TRUE(search->SearchPending());
+    QTest::keyClick(&Field(), Qt::Key_Down);
+    EXPECT_FALSE(search->SearchPending());
+    EXPECT_EQ(Shown(), "Next: Milk");
+    EXPECT_EQ(View().CurrentKey(), (TaskKey{"a", ""}));
+
+    // Escape forgets a search still waiting.
+    search->Open();
+    Type(QStringLiteral("x"));
+    ASSERT_TRUE(search->SearchPending());
+    QTest::keyClick(&Field(), Qt::Key_Escape);
+    EXPECT_FALSE(search->SearchPending());
+    EXPECT_FALSE(board->Searching());
+}
+
 }  // namespace

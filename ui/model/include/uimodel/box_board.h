@@ -38,6 +38,9 @@ public:
     // follow edits and syncs. Show ends the search. An empty text finds
     // nothing.
     WxResult ShowFound(const std::string& text);
+    // Builds the search's copy of the texts ahead of the first search (the
+    // main window does when the field opens); only tries the store lock.
+    void PrepareSearch();
     bool Searching() const { return m_bSearching; }
     const std::string& SearchText() const { return m_sSearch; }
     // Brings every model up to date with the store, in place.
