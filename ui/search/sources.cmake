@@ -1,2 +1,6 @@
-list(APPEND WEXO_UI_SOURCES search / search_field.cpp search / search_field.h search /
-     search_mode.cpp search / search_mode.h)
+list(APPEND WEXO_UI_SOURCES
+  search/search_field.cpp
+  search/search_field.h
+  search/search_mode.cpp
+  search/search_mode.h
+)
