@@ -30,13 +30,12 @@ const QColor kCaptionInactive(149, 153, 159);
 struct ToolInfo {
     const char* picture;
     const char* const* caption;
-    int captionX;
 };
 
 const ToolInfo kToolInfo[] = {
-    {"toolbar-new", &lpWxBarNew, 42},        {"toolbar-edit", &lpWxBarEdit, 94},
-    {"toolbar-delete", &lpWxBarDelete, 146}, {"toolbar-archive", &lpWxBarArchive, 42},
-    {"toolbar-empty", &lpWxBarEmpty, 42},
+    {"toolbar-new", &lpWxBarNew},       {"toolbar-edit", &lpWxBarEdit},
+    {"toolbar-delete", &lpWxBarDelete}, {"toolbar-archive", &lpWxBarArchive},
+    {"toolbar-empty", &lpWxBarEmpty},
 };
 
 }  // namespace
@@ -295,7 +294,9 @@ void CScheduleListDlg::paintEvent(QPaintEvent*) {
         if (!m_tools[t]->isVisible()) continue;
         const bool inactive = (t == Edit || t == Delete) && !m_bEditDeleteActive;
         painter.setPen(inactive ? kCaptionInactive : kCaption);
-        painter.drawText(QRect(kToolInfo[t].captionX - 30, bar.top() + 33, 60, 17),
+        // Under its button, wherever the shown tools put it.
+        const int captionX = m_tools[t]->x() + m_tools[t]->width() / 2;
+        painter.drawText(QRect(captionX - 30, bar.top() + 33, 60, 17),
                          Qt::AlignHCenter | Qt::AlignTop, QString::fromUtf8(*kToolInfo[t].caption));
     }
 }

@@ -312,4 +312,41 @@ TEST_F(SearchUiTest, shouldWaitForAPauseInTheTypingOnlyAfterASlowSearch) {
     EXPECT_FALSE(board->Searching());
 }
 
+// Pictures of a search (saved when WEXO_SCREENSHOT_DIR names a folder;
+// WEXO_SCREENSHOT_LANG=2 for Simplified Chinese, 3 for Traditional): results
+// from several boxes, the field over a box, and no match.
+TEST_F(SearchUiTest, shouldPictureTheResultsTheOpenFieldAndNoMatch) {
+    const QByteArray lang = qgetenv("WEXO_SCREENSHOT_LANG");
+    LoadLanguageTableFromText(lang.isEmpty() ? 0 : lang.toInt(), BuiltinLanguageText());
+    AddTitled("a", "inbox", "Pay the rent for the flat");
+    AddTitled("b", "plan", "\xE4\xBA\xA4\xE6\x88\xBF\xE7\xA7\x9F rent", Local(2024, 5, 15, 9));
+    TaskRecord next = Task("c", "next");
+    next.sTitle = "Ask the landlord about the rent increase";
+    next.sProject = "Flat";
+    next.vTags = {"bills"};
+    env.Add(next);
+    AddTitled("d", "plan", "Rent a car for the trip", Local(2024, 5, 20));
+    TaskRecord done = Task("e", "next");
+    done.sTitle = "Rent receipt";
+    done.tCompleted = Local(2024, 5, 14);
+    env.Add(done);
+    BuildSearch(Box::Today);
+
+    search->Open();
+    QApplication::processEvents();
+    Screenshot(*host, QStringLiteral("search-open"));
+    Type(QStringLiteral("rent"));
+    QApplication::processEvents();
+    EXPECT_EQ(board->Tasks().rowCount(), 5) << "Inbox, Today, Next, Scheduled, Completed";
+    EXPECT_TRUE(View().isVisible());
+    QTest::keyClick(&Field(), Qt::Key_Down);
+    Screenshot(*host, QStringLiteral("search-results"));
+    search->Open();
+    Type(QStringLiteral("zebra crossing"));
+    QApplication::processEvents();
+    EXPECT_TRUE(list->EmptyPanel()->isVisible());
+    Screenshot(*host, QStringLiteral("search-no-match"));
+    LoadLanguageTableFromText(0, BuiltinLanguageText());
+}
+
 }  // namespace
