@@ -12,7 +12,14 @@ CSearchField::CSearchField(QWidget* parent) : CWxEdit(parent) {
     SetEnterMode(EnterMode::Forward);
     setFocusPolicy(Qt::StrongFocus);
     Retranslate();
-    connect(this, &QLineEdit::textEdited, this, [this] { emit searchEdited(SearchText()); });
+    // Any change of the text but the placeholder's coming and going: typed,
+    // pasted, or set through the accessibility interface.
+    connect(this, &QLineEdit::textChanged, this, [this] {
+        const QString text = SearchText();
+        if (text == m_sReported) return;
+        m_sReported = text;
+        emit searchEdited(text);
+    });
     connect(this, &CWxEdit::enterPressed, this, &CSearchField::resultsRequested);
 }
 

@@ -19,7 +19,7 @@ public:
     void Retranslate();
 
 signals:
-    // The user typed, pasted or deleted something.
+    // The text searched for changed (typed, pasted, deleted, cleared).
     void searchEdited(const QString& text);
     // Down or Enter: on into the results.
     void resultsRequested();
@@ -28,6 +28,9 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    QString m_sReported;
 };
 
 }  // namespace wexo

@@ -120,7 +120,7 @@ void CScheduleListDlg::Retranslate() {
         m_tools[t]->setAccessibleName(QString::fromUtf8(*kToolInfo[t].caption));
     }
     FillGroupByList();
-    m_pEmpty->SetText(EmptyText());
+    UpdateEmptyText();
     update();
 }
 
@@ -156,7 +156,7 @@ void CScheduleListDlg::SetBox(Box box) {
     m_sSearch.clear();
     m_pGroupBy->show();
     FillGroupByList();
-    m_pEmpty->SetText(EmptyText());
+    UpdateEmptyText();
     m_pView->ClearCurrent();
     RefreshToolbar();
 }
@@ -178,12 +178,19 @@ void CScheduleListDlg::ShowSearch(const QString& text) {
     const bool entering = !m_bSearch;
     m_sSearch = text;
     m_bSearch = true;
-    m_pEmpty->SetText(EmptyText());
+    UpdateEmptyText();
     if (!entering) return;
     if (m_pView->HasOpenEditor()) m_pView->CloseEditor();
     m_pGroupBy->hide();
     m_pView->ClearCurrent();
     RefreshToolbar();
+}
+
+void CScheduleListDlg::UpdateEmptyText() {
+    // A screen reader reads the panel by its name.
+    const QString text = EmptyText();
+    m_pEmpty->SetText(text);
+    m_pEmpty->setAccessibleName(text);
 }
 
 QString CScheduleListDlg::EmptyText() const {
@@ -222,7 +229,7 @@ bool CScheduleListDlg::ToolActive(Tool tool) const {
 }
 
 void CScheduleListDlg::ShowEmptyBox(bool empty) {
-    m_pEmpty->SetText(EmptyText());
+    UpdateEmptyText();
     m_pEmpty->setVisible(empty);
     m_pView->setVisible(!empty);
 }

@@ -81,6 +81,7 @@ private:
     void SetEditDeleteActive(bool active);
     void ShowEmptyBox(bool empty);
     QString EmptyText() const;
+    void UpdateEmptyText();
     void PlaceSearchBar();
 
     TaskCommands& m_commands;
