@@ -329,7 +329,11 @@ void CWexoDlg::keyPressEvent(QKeyEvent* event) {
         m_pListPage->View().OpenCurrent();
         return;
     }
-    if (key == Qt::Key_Escape) return;
+    if (key == Qt::Key_Escape) {
+        // Escape never closes the window; over its panels it ends a search.
+        if (m_pSearch->IsOpen()) m_pSearch->Close();
+        return;
+    }
     CWxDialog::keyPressEvent(event);
 }
 

@@ -284,6 +284,15 @@ TEST_F(MainWindowTest, shouldSearchFromCtrlFAndLeaveTheSearchForAChosenBox) {
     EXPECT_EQ(window->Board().Tasks().TaskCount(), 1);
     EXPECT_EQ(session->Store().ActiveTasks().size(), 2u) << "nothing trashed";
 
+    // Escape over the panels ends the search as it does in the field.
+    QTest::keyClick(&window->LeftPanel(), Qt::Key_Escape);
+    EXPECT_FALSE(field.isVisible());
+    EXPECT_EQ(window->Board().ShownBox(), Box::Next);
+    EXPECT_FALSE(window->LeftPanel().MarksNoBox());
+
+    QTest::keyClick(&view, Qt::Key_F, Qt::ControlModifier);
+    QTest::keyClicks(&field, QStringLiteral("bread"));
+    ASSERT_TRUE(window->Board().Searching());
     QTest::keyClick(window.get(), Qt::Key_1, Qt::AltModifier);
     EXPECT_FALSE(field.isVisible());
     EXPECT_FALSE(window->Board().Searching());
