@@ -89,6 +89,8 @@ void SearchMode::RunPending() {
 void SearchMode::RunSearch(const QString& text) {
     m_pause.stop();
     m_bSlow = false;
+    // A row open for editing is saved before the rows change under it.
+    if (m_page.View().HasOpenEditor()) m_page.View().CloseEditor();
     if (text.trimmed().isEmpty()) {
         if (m_bResults) {
             m_bResults = false;

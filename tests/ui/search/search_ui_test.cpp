@@ -247,6 +247,18 @@ TEST_F(SearchUiTest, shouldEditAResultInPlaceAndSearchAgainAfterTheSave) {
 
     Retype(QStringLiteral("cream"));
     EXPECT_EQ(Shown(), "Next: Cream four");
+
+    // Typing a new search saves a row still open for editing.
+    QTest::keyClick(&Field(), Qt::Key_Down);
+    QTest::keyClick(&View(), Qt::Key_Return);
+    editor = dynamic_cast<CEditSchedulteItemDlg*>(View().OpenEditor());
+    ASSERT_NE(editor, nullptr);
+    editor->TitleEdit()->SetText(QStringLiteral("Cream five"));
+    search->Open();
+    Type(QStringLiteral("five"));
+    EXPECT_FALSE(View().HasOpenEditor());
+    EXPECT_EQ(env.Find("m")->sTitle, "Cream five");
+    EXPECT_EQ(Shown(), "Next: Cream five");
 }
 
 TEST_F(SearchUiTest, shouldFollowChangesOfTheStoreAndNeverShowADeletedTask) {
