@@ -165,6 +165,9 @@ TEST_F(SearchUiTest, shouldSayThatNothingMatchesAndShowTheBoxAgainWhenTheFieldIs
     EXPECT_EQ(Shown(), "");
     ASSERT_TRUE(list->EmptyPanel()->isVisible());
     EXPECT_EQ(list->EmptyPanel()->Text(), QStringLiteral("No tasks match \"zebra\"."));
+    Type(QStringLiteral(" 100%s %d"));
+    EXPECT_EQ(list->EmptyPanel()->Text(), QStringLiteral("No tasks match \"zebra 100%s %d\"."));
+    EXPECT_EQ(list->EmptyPanel()->accessibleName(), list->EmptyPanel()->Text());
 
     // Down finds nothing to go to and stays.
     QTest::keyClick(&Field(), Qt::Key_Down);
