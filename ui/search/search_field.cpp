@@ -9,6 +9,9 @@ namespace wexo {
 CSearchField::CSearchField(QWidget* parent) : CWxEdit(parent) {
     setObjectName(QStringLiteral("SearchField"));
     SetBorder(Border::Frame);
+    // What is typed reads as dark as a task's title, apart from the grey
+    // placeholder.
+    SetTextColor(QColor(17, 17, 17));
     SetEnterMode(EnterMode::Forward);
     setFocusPolicy(Qt::StrongFocus);
     Retranslate();
