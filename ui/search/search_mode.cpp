@@ -58,7 +58,10 @@ void SearchMode::Open() {
 void SearchMode::Close() {
     const bool results = m_bResults;
     Dismiss();
-    if (results) ShowBox(m_before);
+    if (results) {
+        ShowBox(m_before);
+        if (m_beforeKey) m_page.View().SetCurrentKey(*m_beforeKey);
+    }
     m_page.View().setFocus(Qt::OtherFocusReason);
 }
 
@@ -100,6 +103,7 @@ void SearchMode::RunSearch(const QString& text) {
     }
     if (!m_bResults) {
         m_before = m_board.ShownBox();
+        m_beforeKey = m_page.View().CurrentKey();
         m_bResults = true;
         m_panel.MarkNoBox();
     }

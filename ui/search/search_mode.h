@@ -3,8 +3,10 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <optional>
 
 #include "planning/boxes.h"
+#include "store/task_store.h"
 
 namespace wexo {
 
@@ -33,8 +35,9 @@ public:
 
     // Shows the field (or brings the focus back to it), its text selected.
     void Open();
-    // Empties and hides the field; the box shown before comes back and the
-    // focus goes to its list.
+    // Empties and hides the field; the box shown before comes back, its
+    // task selected before the search selected again, and the focus goes to
+    // its list.
     void Close();
     // Another box was chosen: the field is emptied and hidden, nothing more.
     void Dismiss();
@@ -66,6 +69,7 @@ private:
     CSearchField* m_pField = nullptr;
     bool m_bResults = false;
     Box m_before = Box::Today;
+    std::optional<TaskKey> m_beforeKey;
     QTimer m_pause;
     QString m_sPending;
     bool m_bSlow = false;

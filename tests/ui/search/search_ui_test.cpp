@@ -95,7 +95,7 @@ TEST_F(SearchUiTest, shouldShowWhatIsTypedFoundInEveryBoxGroupedByBoxAndReturnOn
     AddTitled("d", "next", "Milk gone");
     ASSERT_EQ(env.store->DeleteTask("d", "", true), WX_OK);
     BuildSearch(Box::Next);
-    ASSERT_TRUE(Row("n").isValid());
+    ASSERT_TRUE(View().SetCurrentKey({"n", ""}));
     EXPECT_FALSE(Field().isVisible());
 
     search->Open();
@@ -127,6 +127,7 @@ TEST_F(SearchUiTest, shouldShowWhatIsTypedFoundInEveryBoxGroupedByBoxAndReturnOn
     EXPECT_EQ(left->MarkedBox(), Box::Next);
     EXPECT_EQ(Shown(), "No Project: Pay rent");
     EXPECT_EQ(Focused(), &View());
+    EXPECT_EQ(View().CurrentKey(), (TaskKey{"n", ""})) << "selected as before the search";
     EXPECT_TRUE(list->ToolActive(CScheduleListDlg::New));
 
     // Opened again, the field is empty.
