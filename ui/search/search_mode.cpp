@@ -98,6 +98,7 @@ void SearchMode::RunSearch(const QString& text) {
         if (m_bResults) {
             m_bResults = false;
             ShowBox(m_before);
+            if (m_beforeKey) m_page.View().SetCurrentKey(*m_beforeKey);
         }
         return;
     }
