@@ -265,6 +265,35 @@ TEST_F(SearchUiTest, shouldEditAResultInPlaceAndSearchAgainAfterTheSave) {
     EXPECT_EQ(Shown(), "Next: Cream five");
 }
 
+// A double click opens a result's editor as its own box would: a completed
+// task's editor saves nothing when it closes, an open one's does.
+TEST_F(SearchUiTest, shouldOpenEachResultByDoubleClickAsItsBoxWould) {
+    AddTitled("n", "next", "Milk two");
+    TaskRecord done = Task("c", "next");
+    done.sTitle = "Milk done";
+    done.tCompleted = Local(2024, 5, 14);
+    env.Add(done);
+    BuildSearch(Box::Inbox);
+    std::vector<Box> boxes;
+    View().SetEditorFactory([&boxes](QWidget* parent, const TaskKey& key, Box box) {
+        boxes.push_back(box);
+        return new FakeEditor(parent, key);
+    });
+    search->Open();
+    Type(QStringLiteral("milk"));
+    ASSERT_EQ(Shown(), "Next: Milk two | Completed: Milk done");
+
+    for (const char* id : {"c", "n"}) {
+        const QPoint title = View().CellRect(Row(id), RowCell::Title).center();
+        QTest::mouseDClick(View().viewport(), Qt::LeftButton, {}, title);
+        ASSERT_TRUE(View().HasOpenEditor()) << id;
+        EXPECT_EQ(View().OpenEditor()->Key(), (TaskKey{id, ""}));
+        ASSERT_TRUE(View().CloseEditor());
+    }
+    EXPECT_EQ(boxes, (std::vector<Box>{Box::Completed, Box::Next}));
+    EXPECT_EQ(FakeEditor::nSaves, 1) << "only the open task's editor saves";
+}
+
 TEST_F(SearchUiTest, shouldFollowChangesOfTheStoreAndNeverShowADeletedTask) {
     AddTitled("a", "next", "Milk one");
     AddTitled("b", "inbox", "Milk two");
