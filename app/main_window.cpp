@@ -339,8 +339,7 @@ void CWexoDlg::keyPressEvent(QKeyEvent* event) {
 
 bool CWexoDlg::IsPanelWidget(const QObject* watched) const {
     const auto* widget = qobject_cast<const QWidget*>(watched);
-    if (!widget || widget->window() != this || (m_pSearch && m_pSearch->Owns(widget)))
-        return false;
+    if (!widget || widget->window() != this || (m_pSearch && m_pSearch->Owns(widget))) return false;
     const CMultiListView& view = m_pListPage->View();
     if (widget == &view || view.isAncestorOf(widget)) return false;
     return widget == m_pLeftPanel || m_pLeftPanel->isAncestorOf(widget) || widget == m_pListPage ||
