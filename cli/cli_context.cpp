@@ -15,6 +15,10 @@
 
 namespace wexo::cli {
 
+CliContext::~CliContext() {
+    if (m_journal) m_journal->Seal();
+}
+
 int CliContext::Open() {
     m_session = std::make_unique<Session>(m_options);
     const WxResult code = m_session->StartDataLayer();
@@ -37,6 +41,7 @@ int CliContext::Open() {
                      m_session->DataDir().c_str(), std::strerror(static_cast<int>(code)));
         return kExitFailure;
     }
+    m_journal = std::make_unique<UndoJournal>(m_session->Store());
     return kExitOk;
 }
 
@@ -112,7 +117,9 @@ std::string ShortId(const TaskRecord& task) {
     return id;
 }
 
-int CurrentBox(const TaskRecord& task, const TaskStore& store) { return BoxShowing(store, task); }
+int CurrentBox(const TaskRecord& task, const TaskStore& store) {
+    return BoxShowing(store, task);
+}
 
 TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
     std::string prefix = reference;

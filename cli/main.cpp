@@ -36,6 +36,9 @@ constexpr const char* kUsage =
     "  empty [--yes]            erase every task of the Trash\n"
     "  search TEXT [--json]     tasks of every box whose title, notes, project, context or tags\n"
     "                           hold every word (#tag, @context, +project, \"a phrase\")\n"
+    "  undo                     take back the last change (of the last 50) made here or in the\n"
+    "                           desktop program: done, undone, trash, untrash, delete, move,\n"
+    "                           edit, archive, empty; it is sent with the next sync\n"
     "Account and sync:\n"
     "  login [USER] [--auto-login] [--yes]   (the password is read from the terminal or stdin)\n"
     "  logout [--sync [--force]]\n"
@@ -103,6 +106,7 @@ int main(int argc, char** argv) {
     wexo::cli::CliContext context(options);
     context.bPasswordStdin = passwordStdin;
     if (command == "search") return wexo::cli::RunSearchCommand(context, words);
+    if (command == "undo") return wexo::cli::RunUndoCommand(context, words);
     if (wexo::cli::IsTaskCommand(command))
         return wexo::cli::RunTaskCommand(context, command, words);
     if (wexo::cli::IsAccountCommand(command))

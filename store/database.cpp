@@ -347,6 +347,7 @@ WxResult TaskStore::CreateSchema() {
     // the statement fails, which is expected and not worth a last-error text.
     ExecQuietly(kUpgradeReminderView);
     if (status == WX_OK) ExecQuietly(kIndexes);
+    AttachUndoJournal();
     return status;
 }
 
@@ -356,6 +357,7 @@ void TaskStore::ResetStore() {
     for (const char* statement : kSchema) ExecScript(std::string(statement));
     ExecQuietly(kUpgradeReminderView);
     ExecQuietly(kIndexes);
+    ExecQuietly("DELETE FROM undo.undo_journal;");
     FreeCollections();
     m_tLastSync = 0;
     WriteSyncTime(0);

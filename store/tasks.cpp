@@ -302,6 +302,7 @@ WxResult TaskStore::AddTask(TaskRecord& task, bool local) {
     const TaskKey key = KeyOf(record);
     PlaceTask(std::make_unique<TaskRecord>(std::move(record)), kFileByState);
     ChangedTask(key);
+    if (local && m_pObserver) m_pObserver->AfterLocalAdd(task);
     return WX_OK;
 }
 
@@ -309,6 +310,7 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     std::lock_guard lock(m_csStore);
     TaskRecord* stored = nullptr;
     if (FindTask(task.sId, task.sRepeatNo, stored) != WX_OK) return WX_ERROR_NOT_FOUND;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*stored);
     TaskRecord record = task;
     ApplyInboxRule(record);
     if (local)
@@ -385,6 +387,7 @@ WxResult TaskStore::CompleteTask(const std::string& id, const std::string& repea
     std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*task);
     const std::string mark = local ? kMarkPost : "";
     const wexo::UnixTime completed = local ? (complete ? wexo::Now() : 0) : task->tCompleted;
     WxResult status = ExecInTransaction(
@@ -406,6 +409,7 @@ WxResult TaskStore::TrashTask(const std::string& id, const std::string& repeatNo
     std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*task);
     const std::string mark = local ? kMarkPost : "";
     const wexo::UnixTime trashed = trash ? wexo::Now() : 0;
     WxResult status = ExecInTransaction(
@@ -434,6 +438,7 @@ WxResult TaskStore::RemoveTask(const std::string& id, const std::string& repeatN
     std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*task);
     const std::string mark = local ? (archive ? kMarkArchive : kMarkDelete) : "";
     const wexo::UnixTime now = wexo::Now();
     WxResult status = ExecInTransaction(

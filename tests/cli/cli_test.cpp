@@ -252,3 +252,24 @@ TEST_F(Cli, shouldSearchEveryBoxIgnoringCaseAndAccents) {
     EXPECT_NE(Run({"search", "nothing-like-this"}).out.find("nothing found"), std::string::npos);
     EXPECT_EQ(Run({"search"}).exitCode, 2);
 }
+
+TEST_F(Cli, shouldUndoTheLastChangesOneByOneAndSayWhenNoneIsLeft) {
+    const std::string rent = Add({"Pay rent", "--box", "next"});
+    ASSERT_EQ(Run({"trash", rent}).exitCode, 0);
+    ASSERT_EQ(Run({"edit", rent, "--title", "Pay the rent"}).exitCode, 1);  // not in the Trash
+    ASSERT_EQ(Run({"untrash", rent}).exitCode, 0);
+    ASSERT_EQ(Run({"edit", rent, "--title", "Pay the rent"}).exitCode, 0);
+
+    ProcessResult r = Run({"undo"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Undone: Edited 'Pay the rent'\n");
+    EXPECT_EQ(Titles("next"), Strings{"Pay rent"});
+    EXPECT_EQ(Run({"undo"}).out, "Undone: Took 'Pay rent' out of the Trash\n");
+    EXPECT_EQ(Titles("trash"), Strings{"Pay rent"});
+    EXPECT_EQ(Run({"undo"}).out, "Undone: Moved 'Pay rent' to Trash\n");
+    EXPECT_EQ(Titles("next"), Strings{"Pay rent"});
+    r = Run({"undo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Nothing to undo"), std::string::npos);
+    EXPECT_EQ(Run({"undo", "twice"}).exitCode, 2);
+}

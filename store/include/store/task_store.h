@@ -47,9 +47,22 @@ enum FileKind {
     kFileRemoved = 3,      // removed
 };
 
+// Told of the user's changes of tasks (those made with the local flag), so
+// that they can be taken back: before a stored task changes, and after a new
+// one was added. Called under the store lock; it must not change the store.
+class LocalChangeObserver {
+public:
+    virtual ~LocalChangeObserver() = default;
+    virtual void BeforeLocalChange(const TaskRecord& stored) = 0;
+    virtual void AfterLocalAdd(const TaskRecord& added) = 0;
+};
+
 inline constexpr const char* kLegacyDbFile = "wexo.db";
 inline constexpr const char* kCurrentDbFile = "wexo.utf8.db";
 inline constexpr const char* kBackupDbFile = "wexo.backup.db";
+// The undo journal's own file beside the database, whose tables it leaves
+// as they are.
+inline constexpr const char* kUndoDbFile = "wexo.undo.db";
 
 // The local store of one session: the database connection and file, the
 // in-memory collections, and the state that belongs to them (the lock, the
@@ -134,6 +147,19 @@ public:
     WxResult WriteReminders(const TaskRecord& task);
     WxResult WriteTaskTags(const TaskRecord& task);
     WxResult SaveUserInfo(const UserInfo& info);
+
+    // One observer at a time; null to stop.
+    void SetLocalChangeObserver(LocalChangeObserver* observer) { m_pObserver = observer; }
+    LocalChangeObserver* GetLocalChangeObserver() const { return m_pObserver; }
+
+    // The undo journal: entries as texts the store does not read, newest
+    // last; the oldest go when more than `keep` are kept. It lives in its own
+    // file (kUndoDbFile), attached to the connection by CreateSchema, and a
+    // wipe clears it. Without that file the calls fail and nothing is kept.
+    WxResult AppendUndoEntry(const std::string& entry, std::size_t keep);
+    // The newest entry and its number; WX_ERROR_NOT_FOUND when there is none.
+    WxResult LastUndoEntry(std::int64_t& number, std::string& entry);
+    WxResult RemoveUndoEntry(std::int64_t number);
 
     // The four task collections: open, completed, in the Trash, deleted or
     // archived. Read them under the lock.
@@ -230,6 +256,7 @@ private:
     // Runs a script whose failure is expected on some files (an upgrade
     // step); the last-error text keeps the last real failure.
     void ExecQuietly(const std::string& sql);
+    void AttachUndoJournal();
 
     CppSQLite3Statement& CachedStatement(std::string_view sql);
     void SetLastError(const CppSQLite3Exception& e);
@@ -257,6 +284,7 @@ private:
                           Record (*read)(const SProperty&, const char*),
                           std::string Record::*key);
 
+    LocalChangeObserver* m_pObserver = nullptr;
     mutable std::recursive_mutex m_csStore;
     mutable std::recursive_mutex m_csConnection;  // one statement at a time
     std::atomic<std::uint64_t> m_nGeneration{1};
