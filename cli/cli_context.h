@@ -80,6 +80,8 @@ int RunAccountCommand(CliContext& context, const std::string& command,
 bool IsTaskCommand(const std::string& command);
 int RunSearchCommand(CliContext& context, const std::vector<std::string>& words);
 int RunUndoCommand(CliContext& context, const std::vector<std::string>& words);
+int RunExportCommand(CliContext& context, const std::vector<std::string>& words);
+int RunImportCommand(CliContext& context, const std::vector<std::string>& words);
 bool IsAccountCommand(const std::string& command);
 
 }  // namespace wexo::cli

@@ -39,6 +39,9 @@ constexpr const char* kUsage =
     "  undo                     take back the last change (of the last 50) made here or in the\n"
     "                           desktop program: done, undone, trash, untrash, delete, move,\n"
     "                           edit, archive, empty; it is sent with the next sync\n"
+    "  export --ics FILE [BOX...]  write the tasks of the boxes (all when none) to an\n"
+    "                           iCalendar file (- for standard output)\n"
+    "  import --ics FILE        add the tasks of an iCalendar file (all or none)\n"
     "Account and sync:\n"
     "  login [USER] [--auto-login] [--yes]   (the password is read from the terminal or stdin)\n"
     "  logout [--sync [--force]]\n"
@@ -107,6 +110,8 @@ int main(int argc, char** argv) {
     context.bPasswordStdin = passwordStdin;
     if (command == "search") return wexo::cli::RunSearchCommand(context, words);
     if (command == "undo") return wexo::cli::RunUndoCommand(context, words);
+    if (command == "export") return wexo::cli::RunExportCommand(context, words);
+    if (command == "import") return wexo::cli::RunImportCommand(context, words);
     if (wexo::cli::IsTaskCommand(command))
         return wexo::cli::RunTaskCommand(context, command, words);
     if (wexo::cli::IsAccountCommand(command))

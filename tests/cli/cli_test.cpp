@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 
+#include <fstream>
+
 #include "settings/quick_add_setting.h"
 #include "settings/registry_file.h"
 #include "settings/user_setting.h"
@@ -20,9 +22,12 @@ protected:
                       std::map<std::string, std::optional<std::string>> extraEnv = {}) {
         args.insert(args.begin(), wexo::test::ProgramDir() + "/wexo-cli");
         std::map<std::string, std::optional<std::string>> env = {
-            {"WEXO_DATA_DIR", dir.File("data")}, {"XDG_CONFIG_HOME", dir.File("config")},
-            {"TZ", "UTC"},                        {"LC_ALL", "C.UTF-8"},
-            {"LANGUAGE", std::nullopt},           {"LANG", std::nullopt},
+            {"WEXO_DATA_DIR", dir.File("data")},
+            {"XDG_CONFIG_HOME", dir.File("config")},
+            {"TZ", "UTC"},
+            {"LC_ALL", "C.UTF-8"},
+            {"LANGUAGE", std::nullopt},
+            {"LANG", std::nullopt},
             {"WEXO_API_URL", "https://127.0.0.1:9"}};
         for (auto& [k, v] : extraEnv) env[k] = v;
         return RunProcess(args, env, input);
@@ -56,7 +61,8 @@ protected:
         std::vector<std::string> titles;
         const Json::Value list = List(box);
         for (const Json::Value& group : list["groups"])
-            for (const Json::Value& task : group["tasks"]) titles.push_back(task["title"].asString());
+            for (const Json::Value& task : group["tasks"])
+                titles.push_back(task["title"].asString());
         return titles;
     }
 
@@ -83,7 +89,8 @@ TEST_F(Cli, shouldPutNewTasksIntoTheBoxTheirOptionsName) {
     EXPECT_EQ(Titles("next"), Strings{"Write report"});
 
     ProcessResult status = Run({"status"});
-    EXPECT_NE(status.out.find("Inbox 1, Today 1, Next 1, Scheduled 1, Someday 1, Waiting for 1"), std::string::npos)
+    EXPECT_NE(status.out.find("Inbox 1, Today 1, Next 1, Scheduled 1, Someday 1, Waiting for 1"),
+              std::string::npos)
         << status.out;
     EXPECT_NE(status.out.find("not sent yet: 6 task(s)"), std::string::npos) << status.out;
 }
@@ -93,7 +100,8 @@ TEST_F(Cli, shouldRefuseWhatItCannotReadWithoutChangingAnything) {
         {{"add"}, "needs a title"},
         {{"add", "x", "--start", "2024-02-30"}, "no such date"},
         {{"add", "x", "--start", "2024-02-03 25:00"}, "cannot read the time"},
-        {{"add", "x", "--start", "2024-03-05", "--deadline", "2024-03-01"}, "later than the deadline"},
+        {{"add", "x", "--start", "2024-03-05", "--deadline", "2024-03-01"},
+         "later than the deadline"},
         {{"add", "x", "--box", "completed"}, "--box takes"},
         {{"add", "x", "--box", "inbox", "--start", "today"}, "no start"},
         {{"add", "x", "--colour", "red"}, "unknown option --colour"},
@@ -163,8 +171,10 @@ TEST_F(Cli, shouldGroupByProjectWithTheLanguageTablesTitles) {
     EXPECT_EQ(list["groups"][0]["title"].asString(), "Garden");
     EXPECT_EQ(list["groups"][1]["title"].asString(), "No Project");
 
-    ProcessResult chinese = Run({"list", "someday"}, {}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}});
-    EXPECT_NE(chinese.out.find("\xE6\x9F\x90\xE5\xA4\xA9"), std::string::npos) << chinese.out;  // 某天
+    ProcessResult chinese =
+        Run({"list", "someday"}, {}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}});
+    EXPECT_NE(chinese.out.find("\xE6\x9F\x90\xE5\xA4\xA9"), std::string::npos)
+        << chinese.out;  // 某天
 }
 
 TEST_F(Cli, shouldRefuseToRunWhileAnotherProgramHoldsTheDataFolder) {
@@ -272,4 +282,28 @@ TEST_F(Cli, shouldUndoTheLastChangesOneByOneAndSayWhenNoneIsLeft) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Nothing to undo"), std::string::npos);
     EXPECT_EQ(Run({"undo", "twice"}).exitCode, 2);
+}
+
+TEST_F(Cli, shouldExportBoxesToAnIcsFileAndImportNothingFromABadOne) {
+    Add({"Pay rent", "--box", "next", "--tag", "bills"});
+    Add({"Read a book", "--box", "someday"});
+    const std::string file = dir.File("next.ics");
+    ProcessResult r = Run({"export", "--ics", file, "next"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1 task(s) exported to " + file + "\n");
+    r = Run({"import", "--ics", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0 task(s) imported from " + file + ", 1 already here\n");
+
+    std::ofstream(dir.File("bad.ics")) << "BEGIN:VCALENDAR\nBEGIN:VTODO\nSUMMARY:One\nEND:VTODO\n"
+                                          "BEGIN:VTODO\nSUMMARY:Two\nPRIORITY:urgent\nEND:VTODO\n"
+                                          "END:VCALENDAR\n";
+    r = Run({"import", "--ics", dir.File("bad.ics")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("nothing imported: " + dir.File("bad.ics") + ", line 7: PRIORITY"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Titles("inbox"), Strings{});
+    EXPECT_EQ(Run({"export"}).exitCode, 2);
+    EXPECT_EQ(Run({"export", "--ics", file, "nowhere"}).exitCode, 2);
 }
