@@ -312,6 +312,11 @@ private:
                 t.sDay = days ? "" : "," + std::to_string(start.nWeekday);
                 for (int i = 0; i < days; ++i) {
                     if (icalrecurrencetype_day_position(r.by_day[i]) != 0) return false;
+                    // Weeks here run Monday to Sunday: with another first
+                    // day, every other week's Sunday falls elsewhere.
+                    if (r.interval > 1 && weekday(r.by_day[i]) == 0 &&
+                        r.week_start != ICAL_MONDAY_WEEKDAY)
+                        return false;
                     t.sDay += "," + std::to_string(weekday(r.by_day[i]));
                 }
                 break;

@@ -238,3 +238,25 @@ TEST_F(IcsFiles, shouldStoreNothingWhenTheStoreRefusesOneTask) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IcsFiles, shouldKeepAFortnightlySundayRuleOnlyWhenItsWeeksStartOnMonday) {
+    const auto rule = [](const std::string& rrule) {
+        return ReadText(
+            "BEGIN:VCALENDAR\r\nBEGIN:VTODO\r\nSUMMARY:Call home\r\n"
+            "DTSTART:20240107T100000Z\r\nRRULE:" +
+            rrule + "\r\nEND:VTODO\r\nEND:VCALENDAR\r\n");
+    };
+    Read monday = rule("FREQ=WEEKLY;INTERVAL=2;WKST=MO;BYDAY=SU,TU");
+    ASSERT_TRUE(monday.ok);
+    EXPECT_EQ(monday.byTitle.at("Call home").task.sDay, ",2,0");
+    EXPECT_TRUE(monday.notes.empty());
+    Read sunday = rule("FREQ=WEEKLY;INTERVAL=2;WKST=SU;BYDAY=SU,TU");
+    ASSERT_TRUE(sunday.ok);
+    EXPECT_EQ(sunday.byTitle.at("Call home").task.sMode, "");
+    ASSERT_EQ(sunday.notes.size(), 1u);
+    EXPECT_EQ(sunday.notes[0].nLine, 5);
+}
+
+}  // namespace
