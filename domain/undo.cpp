@@ -235,8 +235,10 @@ void UndoJournal::Capture(const TaskRecord& task) {
     if (m_bUndoing) return;
     const TaskKey key = KeyOf(task);
     if (m_pending.count(key)) return;  // the state before the first step counts
+    const bool first = m_pending.empty();
     m_pending.emplace(key, SnapshotOf(task));
     m_order.push_back(key);
+    if (first && onRecording) onRecording();
 }
 
 void UndoJournal::BeforeLocalChange(const TaskRecord& stored) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -72,6 +73,10 @@ public:
     WxResult Undo(UndoSummary& undone);
     // The newest change, without undoing it.
     WxResult Peek(UndoSummary& summary);
+
+    // Called when a change starts to be recorded, under the store lock: it
+    // may only take note (the desktop program seals on its next turn).
+    std::function<void()> onRecording;
 
     void BeforeLocalChange(const TaskRecord& stored) override;
     void AfterLocalAdd(const TaskRecord& added) override;
