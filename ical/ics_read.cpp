@@ -138,11 +138,11 @@ private:
     }
 
     bool ReadMoment(const ContentLine& line, Moment& moment) {
-        PropertyPtr p(icalproperty_new_from_string(line.sText.c_str()), icalproperty_free);
-        if (!p) return Fail(line.nLine, line.sName + " cannot be read");
         icaltimetype t;
         std::string why;
         if (!ReadDateText(line.sValue, t, why)) return Fail(line.nLine, line.sName + ": " + why);
+        PropertyPtr p(icalproperty_new_from_string(line.sText.c_str()), icalproperty_free);
+        if (!p) return Fail(line.nLine, line.sName + " cannot be read");
         // The library takes VALUE= in and drops it: read it from the line.
         std::string params = line.sText.substr(0, line.sText.size() - line.sValue.size());
         for (char& c : params) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
