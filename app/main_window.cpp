@@ -503,6 +503,7 @@ void CWexoDlg::ShowUndoNote(const QString& note) {
 void CWexoDlg::UndoLastChange() {
     // An open editor writes its copy back when it closes: it closes first,
     // so that its change is the newest and nothing overwrites the undo.
+    if (!m_undo) return;
     m_pListPage->View().CloseEditor();
     const QString text = m_undo->Undo();
     m_board->Refresh();
@@ -607,6 +608,8 @@ void CWexoDlg::Exit() {
     SavePlacement(PlacementOf(*this));
     m_bEnded = true;
     m_clock.stop();
+    // The session closes the store before this window goes.
+    m_undo.reset();
     hide();
     m_pQuickAdd->hide();
     emit ended(MainWindowEnd::Exit);
@@ -622,6 +625,7 @@ void CWexoDlg::Logout() {
     if (!m_dialogs.logout(this)) return;
     m_bEnded = true;
     m_clock.stop();
+    m_undo.reset();
     hide();
     m_pQuickAdd->hide();
     emit ended(MainWindowEnd::Logout);

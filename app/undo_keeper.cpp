@@ -15,6 +15,10 @@ UndoKeeper::UndoKeeper(TaskStore& store, QObject* parent) : QObject(parent), m_j
     };
 }
 
+UndoKeeper::~UndoKeeper() {
+    m_journal.Seal();
+}
+
 void UndoKeeper::Seal() {
     m_bSealQueued = false;
     UndoSummary summary;

@@ -15,6 +15,8 @@ class UndoKeeper : public QObject {
     Q_OBJECT
 public:
     explicit UndoKeeper(TaskStore& store, QObject* parent = nullptr);
+    // Keeps a change still being recorded. The store must still be there.
+    ~UndoKeeper() override;
 
     // Takes back the newest change; the status line's text about it.
     QString Undo();
