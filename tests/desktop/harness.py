@@ -46,13 +46,6 @@ def read_file(path):
         return ""
 
 
-def free_display():
-    for n in range(140, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise RuntimeError("no free X display")
-
-
 class Desktop:
     """One X display with its session bus, keyring and accessibility bus."""
 
@@ -81,11 +74,19 @@ class Desktop:
         if scale:
             self.env["QT_SCALE_FACTOR"] = str(scale)
         os.makedirs(self.env["HOME"], exist_ok=True)
-        self.display = free_display()
+        # Xvfb picks a free display itself and writes its number once it
+        # listens: tests that run side by side never share a display.
+        read_end, write_end = os.pipe()
+        self.procs.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,)))
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = int(number)
         self.env["DISPLAY"] = f":{self.display}"
-        self._start(["Xvfb", f":{self.display}", "-screen", "0", f"{size}x24", "-nolisten", "tcp"])
-        wait_for("the X display", lambda: os.path.exists(f"/tmp/.X11-unix/X{self.display}") and
-                 self.run(["xdpyinfo"], check=False).returncode == 0)
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=self.env, capture_output=True, text=True, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
@@ -103,9 +104,23 @@ class Desktop:
             self._start(["/usr/bin/python3", os.path.join(HERE, "notification_standin.py"), self.notes_file])
             wait_for("the notification stand-in", lambda: os.path.exists(self.notes_file), timeout=60)
         if tray:
-            self._start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
-                         "--height", "32", "--SetDockType", "true", "--transparent", "false"])
-            wait_for("the tray host", lambda: self.find_windows(klass="trayer"), timeout=60)
+            self.start_tray()
+
+    def start_tray(self):
+        """trayer, started again should it end before its window shows."""
+        argv = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
+                "--height", "32", "--SetDockType", "true", "--transparent", "false"]
+        log = open(os.path.join(self.root, "trayer.log"), "a")
+        for attempt in range(3):
+            proc = subprocess.Popen(argv, env=self.env, stdout=log, stderr=log)
+            self.procs.append(proc)
+            if wait_for("the tray host", lambda: self.find_windows(klass="trayer") or proc.poll() is not None,
+                        timeout=60) is True:
+                continue
+            log.close()
+            return
+        log.close()
+        raise AssertionError("the tray host does not start: " + read_file(os.path.join(self.root, "trayer.log")))
 
     def _start(self, argv):
         proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -377,12 +392,22 @@ class Device:
         return found[0] if found else None
 
     def tray_menu(self, *keys):
-        """Opens the tray icon's menu and chooses by keyboard."""
+        """Opens the tray icon's menu and chooses by keyboard. A click that
+        lands while a window of the program is still modal (a dialog just
+        closed but its loop not yet left) is ignored, as by any program with
+        modal dialogs, so the click is repeated until the menu shows."""
         tray = self.desktop.find_windows(klass="trayer")[0]
         x, y, w, h = self.desktop.window_geometry(tray)
         before = set(self.windows())
-        self.desktop.click(x + w - h // 2, y + h // 2, button=3)
-        wait_for("the tray menu", lambda: set(self.windows()) - before)
+        for attempt in range(5):
+            self.desktop.click(x + w - h // 2, y + h // 2, button=3)
+            try:
+                wait_for("the tray menu", lambda: set(self.windows()) - before, timeout=2)
+                break
+            except AssertionError:
+                if attempt == 4:
+                    self.desktop.screenshot("failed-tray-menu")
+                    raise
         self.desktop.key(*keys)
 
     def stop(self, sig=signal.SIGTERM, timeout=20):
