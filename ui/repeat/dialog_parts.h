@@ -60,8 +60,9 @@ protected:
 // current text as its value. Installed once by the dialogs.
 void InstallComboBoxNames();
 
-// The dialogs' results besides accepted (OK) and rejected (Cancel).
-inline constexpr int kDialogUnset = 3;
+// The result of the dialogs' Unset button, besides accepted (OK) and
+// rejected (Cancel); the editor knows it as kDialogUnset.
+inline constexpr int kUnsetResult = 3;
 
 // A text of the language table.
 inline QString LangText(const char* text) {
