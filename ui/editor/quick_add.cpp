@@ -30,7 +30,9 @@ CQuickAddDlg::CQuickAddDlg(TaskCommands& commands, QWidget* parent)
     setFocusProxy(m_pEdit);
 }
 
-void CQuickAddDlg::SetText(const QString& text) { m_pEdit->setText(text); }
+void CQuickAddDlg::SetText(const QString& text) {
+    m_pEdit->setText(text);
+}
 
 void CQuickAddDlg::ShowInFront() {
     showNormal();
@@ -64,7 +66,9 @@ void CQuickAddDlg::keyPressEvent(QKeyEvent* event) {
     CWxDialog::keyPressEvent(event);
 }
 
-void CQuickAddDlg::reject() { hide(); }
+void CQuickAddDlg::reject() {
+    hide();
+}
 
 void CQuickAddDlg::paintEvent(QPaintEvent* event) {
     CWxDialog::paintEvent(event);
