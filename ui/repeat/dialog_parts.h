@@ -71,8 +71,8 @@ inline QString LangText(const char* text) {
 // A caption without its colon, as the name of the field it labels.
 QString FieldName(const char* caption);
 
-// A dialog button of the kit: 56 wide, centred text.
-CFocusButton* MakeDialogButton(QWidget* parent, const QString& text);
+// The dialog buttons (OK, Cancel, Unset) are those of the program's other
+// dialogs (reminder/dialog_parts.h), highlighted while they have the focus.
 // A caption of the dialogs.
 CWxStatic* MakeCaption(QWidget* parent, const QString& text);
 // A digits-only edit with a frame.

@@ -8,8 +8,10 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "app_window_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Never destroyed: at exit, Qt's globals made after the application go
+    // first, and destroying the application after them crashes the run.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 }  // namespace wexo::test
