@@ -82,7 +82,7 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
     m_pSeparator = new CWxStatic(this);
     m_pSeparator->SetFillColor(QColor(190, 196, 204));
     m_pListPage = new CScheduleListDlg(*m_commands, this);
-    m_pListPage->View().SetEditorFactory(MakeEditorFactory(*m_commands));
+    m_pListPage->View().SetEditorFactory(MakeEditorFactory(*m_commands, TaskDialogs()));
     m_pListPage->confirm = [this](const QString& text) {
         return m_dialogs.confirm ? m_dialogs.confirm(this, text) : false;
     };
@@ -122,6 +122,7 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
 
     m_pQuickAdd = new CQuickAddDlg(*m_commands);
     m_pQuickAdd->readText = m_dialogs.readQuickAddText;
+    m_pQuickAdd->recognised = m_dialogs.recognisedQuickAddText;
     m_pQuickAdd->added = [this] { RefreshShownBox(); };
 
     connect(&m_hotkeys, &GlobalHotkeys::activated, this, &CWexoDlg::OnHotkey);
@@ -164,6 +165,7 @@ CWexoDlg::~CWexoDlg() {
 void CWexoDlg::SetDialogs(MainWindowDialogs dialogs) {
     m_dialogs = std::move(dialogs);
     m_pQuickAdd->readText = m_dialogs.readQuickAddText;
+    m_pQuickAdd->recognised = m_dialogs.recognisedQuickAddText;
 }
 
 void CWexoDlg::Start() {

@@ -40,6 +40,8 @@ struct MainWindowDialogs {
     std::function<void(QWidget* parent, const TaskRecord& task)> reminder;
     // Reads quick-add text into a task's fields.
     std::function<bool(const std::string& text, TaskRecord& task)> readQuickAddText;
+    // The pieces of quick-add text that reading takes, to highlight.
+    std::function<std::vector<std::pair<int, int>>(const QString& text)> recognisedQuickAddText;
 };
 
 // How a session of the main window ended.

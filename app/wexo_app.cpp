@@ -37,6 +37,23 @@ void Print(const QString& text) {
 
 }  // namespace
 
+int AnswerOnTheTerminal(const CommandLine& line) {
+    if (!line.sError.isEmpty()) {
+        std::fprintf(stderr, "wexo: %s (wexo --help tells the options)\n",
+                     line.sError.toLocal8Bit().constData());
+        return 2;
+    }
+    if (line.bHelp) {
+        Print(CommandLineHelp());
+        return 0;
+    }
+    if (line.bVersion) {
+        Print(QStringLiteral("wexo %1\n").arg(QString::fromLatin1(kVersion)));
+        return 0;
+    }
+    return -1;
+}
+
 CWexoApp::CWexoApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("wexo"));
     setApplicationVersion(QString::fromLatin1(kVersion));
@@ -48,19 +65,7 @@ CWexoApp::~CWexoApp() = default;
 
 int CWexoApp::Run(const AppDialogs& dialogs) {
     m_line = ParseCommandLine(arguments());
-    if (!m_line.sError.isEmpty()) {
-        std::fprintf(stderr, "wexo: %s (wexo --help tells the options)\n",
-                     m_line.sError.toLocal8Bit().constData());
-        return 2;
-    }
-    if (m_line.bHelp) {
-        Print(CommandLineHelp());
-        return 0;
-    }
-    if (m_line.bVersion) {
-        Print(QStringLiteral("wexo %1\n").arg(QString::fromLatin1(kVersion)));
-        return 0;
-    }
+    if (const int status = AnswerOnTheTerminal(m_line); status >= 0) return status;
     // The language first: a second start shows its messages in it too.
     LoadLanguageTable(ChooseLanguage());
 
