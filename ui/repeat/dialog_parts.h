@@ -61,8 +61,8 @@ protected:
 void InstallComboBoxNames();
 
 // The result of the dialogs' Unset button, besides accepted (OK) and
-// rejected (Cancel); the editor knows it as kDialogUnset.
-inline constexpr int kUnsetResult = 3;
+// rejected (Cancel).
+inline constexpr int kDialogUnset = 3;
 
 // A text of the language table.
 inline QString LangText(const char* text) {

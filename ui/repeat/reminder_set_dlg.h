@@ -21,7 +21,7 @@ namespace wexo {
 // time (absolute, "on date"). The first row's button adds a row while the
 // rows and the task's e-mail reminders stay within five; the other rows'
 // buttons remove theirs. OK checks every row before it closes; Unset closes
-// with kUnsetResult.
+// with kDialogUnset.
 class CReminderSetDlg : public CWxDialog {
     Q_OBJECT
 public:

@@ -217,7 +217,7 @@ void CRepeatSetDlg::BuildControls() {
     m_pUnset->setObjectName(QStringLiteral("Unset"));
     connect(m_pOk, &QAbstractButton::clicked, this, &CRepeatSetDlg::OnOk);
     connect(m_pCancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(m_pUnset, &QAbstractButton::clicked, this, [this] { done(kUnsetResult); });
+    connect(m_pUnset, &QAbstractButton::clicked, this, [this] { done(kDialogUnset); });
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(10);
     buttons->addWidget(m_pUnset);

@@ -18,7 +18,7 @@ namespace wexo {
 // The repeat dialog: mode, cycle, weekdays or day of the month, and the end
 // date of a task's repeat rule. It shows the controls of the chosen mode and
 // fits its size to them. OK checks the cycle (and, weekly, the days) before
-// it closes; Unset closes with kUnsetResult.
+// it closes; Unset closes with kDialogUnset.
 class CRepeatSetDlg : public CWxDialog {
     Q_OBJECT
 public:

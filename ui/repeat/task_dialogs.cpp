@@ -80,7 +80,7 @@ void CTaskRepeatLoadSave::Load(const TaskRecord& task) {
 }
 
 bool CTaskRepeatLoadSave::Save(int result, TaskRecord& task) const {
-    if (result == kUnsetResult) {
+    if (result == kDialogUnset) {
         if (task.sMode.empty()) return false;
         ClearRule(task);
         return true;
@@ -175,7 +175,7 @@ void CTaskReminderLoadSave::Load(const TaskRecord& task) {
 
 bool CTaskReminderLoadSave::Save(int result, TaskRecord& task,
                                  std::vector<std::unique_ptr<ReminderRecord>>& owned) const {
-    if (result == kUnsetResult) {
+    if (result == kDialogUnset) {
         const bool had = !task.vReminders.empty();
         task.vReminders.clear();
         return had;

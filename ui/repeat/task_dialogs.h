@@ -12,7 +12,7 @@
 namespace wexo {
 
 // What a dialog run on a task gave: its result (QDialog::Accepted for OK,
-// kUnsetResult, QDialog::Rejected for Cancel) and whether the task was
+// kDialogUnset, QDialog::Rejected for Cancel) and whether the task was
 // changed, in which case the caller stores it (an occurrence built for
 // display is added, any other task updated).
 struct DialogOutcome {

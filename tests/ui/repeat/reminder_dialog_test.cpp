@@ -291,7 +291,7 @@ private slots:
             "left");  // the reminders afterwards: mode/view/minutes before the start
         QTest::newRow("OK") << int(QDialog::Accepted) << true
                             << "email/relative/60 popup/relative/90 popup/absolute/-2640";
-        QTest::newRow("Unset") << kUnsetResult << true << "";
+        QTest::newRow("Unset") << kDialogUnset << true << "";
         QTest::newRow("Cancel") << int(QDialog::Rejected) << false
                                 << "popup/relative/15 email/relative/60";
     }
@@ -334,7 +334,7 @@ private slots:
         CTaskReminderLoadSave dialog(nullptr);
         dialog.Load(t.task);
         std::vector<std::unique_ptr<ReminderRecord>> owned;
-        QVERIFY(!dialog.Save(kUnsetResult, t.task, owned));
+        QVERIFY(!dialog.Save(kDialogUnset, t.task, owned));
     }
 
     void shouldRunOverTheDimmedWindowWithTheChosenRowInFocus() {

@@ -486,9 +486,9 @@ private slots:
             << "Ok" << false << int(QDialog::Accepted) << true << "daily/2" << 1;
         QTest::newRow("Cancel") << "Cancel" << true << int(QDialog::Rejected) << false
                                 << "weekly/1 day=,4" << 2;
-        QTest::newRow("Unset") << "Unset" << true << kUnsetResult << true << "" << 2;
+        QTest::newRow("Unset") << "Unset" << true << kDialogUnset << true << "" << 2;
         QTest::newRow("Unset without a rule")
-            << "Unset" << false << kUnsetResult << false << "" << 2;
+            << "Unset" << false << kDialogUnset << false << "" << 2;
     }
 
     void shouldRunOverTheDimmedWindowAndApplyTheResult() {
