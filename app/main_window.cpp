@@ -324,8 +324,20 @@ void CWexoDlg::keyPressEvent(QKeyEvent* event) {
     CWxDialog::keyPressEvent(event);
 }
 
+bool CWexoDlg::IsPanelWidget(const QObject* watched) const {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    const CMultiListView& view = m_pListPage->View();
+    if (widget == &view || view.isAncestorOf(widget)) return false;
+    return widget == m_pLeftPanel || m_pLeftPanel->isAncestorOf(widget) || widget == m_pListPage ||
+           m_pListPage->isAncestorOf(widget);
+}
+
 bool CWexoDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    // The dialog base watches the whole application for its title bar;
+    // keys are taken only from the panels around the task list, never from
+    // other windows (menus, dialogs) or from the list itself.
+    if (event->type() == QEvent::KeyPress && IsPanelWidget(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
             case Qt::Key_Delete:

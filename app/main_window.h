@@ -114,6 +114,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool IsPanelWidget(const QObject* watched) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void OnTitleButton(CWxTitleBar::Button button) override;

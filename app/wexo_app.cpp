@@ -1,5 +1,6 @@
 #include "wexo_app.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
@@ -36,6 +37,19 @@ void Print(const QString& text) {
 }
 
 }  // namespace
+
+void EndModalDialogs() {
+    // Each runs a loop of its own that would hold the program until a
+    // person answers; cancelled as their Cancel buttons would, innermost
+    // first.
+    QWidget* last = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || dialog == last) break;
+        last = dialog;
+        dialog->reject();
+    }
+}
 
 int AnswerOnTheTerminal(const CommandLine& line) {
     if (!line.sError.isEmpty()) {
@@ -93,6 +107,7 @@ int CWexoApp::Run(const AppDialogs& dialogs) {
     m_events = std::make_unique<SystemEvents>();
     connect(m_events.get(), &SystemEvents::terminateRequested, this, [this] {
         m_bTerminate = true;
+        EndModalDialogs();
         if (m_pWindow) m_pWindow->EndSession();
     });
     connect(m_events.get(), &SystemEvents::resumed, this, [this] {
@@ -199,7 +214,14 @@ int CWexoApp::RunSession(const AppDialogs& dialogs, bool first, bool& relogin, b
 }
 
 void CWexoApp::HandleStart(const CommandLine& line, const QByteArray& token) {
-    if (!m_pWindow) return;
+    if (!m_pWindow) {
+        // Before the main window (the login): that dialog comes to the front.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        return;
+    }
     if (line.bQuickAdd) {
         m_pWindow->ShowQuickAdd(line.sQuickAddText);
     } else if (line.bSync) {

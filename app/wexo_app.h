@@ -32,6 +32,9 @@ struct AppDialogs {
 // other. It needs no display, so it comes before the application object.
 int AnswerOnTheTerminal(const CommandLine& line);
 
+// Cancels every modal dialog that is open (the program is asked to end).
+void EndModalDialogs();
+
 // The program: language, one instance per user, the session loop (data
 // layer, login unless auto-login, the legacy database's migration, the
 // main window, the data layer closed again, a new session after a

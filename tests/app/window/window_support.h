@@ -8,8 +8,8 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "app_window_test";
     static char* argv[] = {name, nullptr};
-    // Never destroyed: at exit, Qt's globals made after the application go
-    // first, and destroying the application after them crashes the run.
+    // Left for the process to end: destroyed at exit, after Qt's own list
+    // of input devices, it crashes deleting the mouse a test clicked with.
     static QApplication* app = new QApplication(argc, argv);
     return *app;
 }
