@@ -56,7 +56,7 @@ def free_display():
 class Desktop:
     """One X display with its session bus, keyring and accessibility bus."""
 
-    def __init__(self, root, tray=True, notifications=True, size="1280x800", scale=None):
+    def __init__(self, root, tray=True, notifications=True, size="1280x800", scale=None, lang=None):
         self.root = root
         self.procs = []
         self.env = dict(os.environ)
@@ -71,8 +71,13 @@ class Desktop:
             "HOME": os.path.join(root, "home"),
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "NO_AT_BRIDGE": "0",
-            "LANG": os.environ.get("WEXO_TEST_LANG", "en_US.UTF-8"),
+            # The program's language follows LANGUAGE (en, zh_CN, zh_TW).
+            "LANG": "C.UTF-8",
+            "LANGUAGE": lang or "en",
         })
+        self.env.pop("LC_ALL", None)
+        self.env.pop("LC_MESSAGES", None)
+        self.scale = scale or 1
         if scale:
             self.env["QT_SCALE_FACTOR"] = str(scale)
         os.makedirs(self.env["HOME"], exist_ok=True)
@@ -151,11 +156,17 @@ class Desktop:
             time.sleep(0.03)
         self.run(["xdotool", "mouseup", "1"])
 
+    def center_of(self, node):
+        """Where on the screen to point at an accessible node: its extents
+        are in the program's own (scaled) pixels."""
+        x, y, w, h = node["extents"]
+        return int((x + w / 2) * self.scale), int((y + h / 2) * self.scale)
+
     def click_close_button(self, wid):
         """The close button of one of the program's own title bars (painted,
         at the top right: 38 pixels wide, 5 from the edge)."""
         x, y, w, h = self.window_geometry(wid)
-        self.click(x + w - 24, y + 9)
+        self.click(x + w - 24 * self.scale, y + 9 * self.scale)
 
     def screenshot(self, name):
         """The whole screen into the screenshot folder, when one is set."""
@@ -425,10 +436,14 @@ class DesktopTest(unittest.TestCase):
 
     tray = True
     notifications = True
+    scale = None
+    lang = None
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="wexo-desktop-")
-        self.desktop = Desktop(self.root, tray=self.tray, notifications=self.notifications)
+        size = "2560x1600" if self.scale and self.scale > 1 else "1280x800"
+        self.desktop = Desktop(self.root, tray=self.tray, notifications=self.notifications, size=size,
+                               scale=self.scale, lang=self.lang)
         self.addCleanup(self._clean)
         self.server = Server(self.root)
         self.devices = []
