@@ -161,8 +161,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<SecretStore> MakeLibsecretStore() {
-    return std::make_unique<LibsecretStore>();
-}
-
 }  // namespace wexo
+
+// The one entry of the secret service module; the caller owns the store.
+extern "C" __attribute__((visibility("default"))) wexo::SecretStore* WexoNewLibsecretStore() {
+    return new wexo::LibsecretStore();
+}

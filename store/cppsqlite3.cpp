@@ -164,6 +164,25 @@ const char* CppSQLite3Query::ColumnText(int column) const {
     return reinterpret_cast<const char*>(sqlite3_column_text(m_hStatement, column));
 }
 
+int CppSQLite3Query::FindColumn(std::string_view name) const {
+    CheckStatement();
+    for (int i = 0; i < m_nColumns; ++i) {
+        const char* columnName = sqlite3_column_name(m_hStatement, i);
+        if (columnName && name == columnName) return i;
+    }
+    return -1;
+}
+
+int CppSQLite3Query::ColumnType(int column) const {
+    CheckColumn(column);
+    return sqlite3_column_type(m_hStatement, column);
+}
+
+std::int64_t CppSQLite3Query::ColumnInt64(int column) const {
+    CheckColumn(column);
+    return sqlite3_column_int64(m_hStatement, column);
+}
+
 void CppSQLite3Query::Finish() {
     if (!m_hStatement) return;
     sqlite3_stmt* statement = std::exchange(m_hStatement, nullptr);

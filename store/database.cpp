@@ -1,9 +1,12 @@
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <system_error>
 
 #include "base/encoding.h"
 #include "base/locale.h"
 #include "store/task_store.h"
+#include "task_record_pool.h"
 
 TaskStore* g_pStore = nullptr;
 SessionStoreLock g_csStore;
@@ -145,7 +148,8 @@ std::string QuoteSql(std::string_view text) {
 
 TaskStore::TaskStore(std::string dataDir)
     : m_sDataDir(std::move(dataDir)),
-      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())) {}
+      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())),
+      m_pool(std::make_unique<TaskRecordPool>()) {}
 
 TaskStore::~TaskStore() {
     FreeCollections();
@@ -173,12 +177,19 @@ WxResult TaskStore::ExecScript(const std::string& sql) {
     }
 }
 
-WxResult TaskStore::QueryEach(const std::string& sql,
-                              const std::function<void(const SProperty&)>& fn) {
+WxResult TaskStore::QueryRecords(const char* sql,
+                                 const std::function<RowHandler(const CppSQLite3Query&)>& make) {
     std::lock_guard lock(m_csConnection);
     try {
         CppSQLite3Query query = m_db.RunQuery(sql);
-        EachRow(query, fn);
+        if (!query.AtEnd()) {
+            const RowHandler read = make(query);
+            while (!query.AtEnd()) {
+                read(query);
+                query.StepRow();
+            }
+        }
+        query.Finish();
         return WX_OK;
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
@@ -336,6 +347,14 @@ void TaskStore::ExecQuietly(const std::string& sql) {
 }
 
 void TaskStore::RelaxDurability() { ExecQuietly("PRAGMA synchronous=OFF;"); }
+
+void TaskStore::FlushEachCommit() {
+    std::lock_guard lock(m_csConnection);
+    if (!m_db.IsOpen() || !m_bUtf8Text) return;
+    // A log of at most ~100 pages keeps what the next run reads back small.
+    ExecQuietly("PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=100;");
+    sqlite3_db_config(m_db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
 
 WxResult TaskStore::CreateSchema() {
     WxResult status = WX_OK;

@@ -24,6 +24,9 @@ struct SessionOptions {
     // Load every record into memory at the start (everything but a quick add
     // needs the collections).
     bool bLoadStore = true;
+    // Flush every commit at once and leave the log at close (a program that
+    // runs one command and ends).
+    bool bFlushEachCommit = false;
 };
 
 // One session of the program: the data folder held, the store opened and

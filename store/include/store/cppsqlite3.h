@@ -45,6 +45,12 @@ public:
     const char* ColumnName(int column) const;
     // Null for an SQL NULL.
     const char* ColumnText(int column) const;
+    // The index of the first column of that name, or -1.
+    int FindColumn(std::string_view name) const;
+    // SQLite's type of the column's value in the current row (SQLITE_NULL,
+    // SQLITE_INTEGER, ...).
+    int ColumnType(int column) const;
+    std::int64_t ColumnInt64(int column) const;
     // Finalises an owned statement (a borrowed one is reset instead).
     void Finish();
 
