@@ -52,10 +52,9 @@ const BuiltinSection* FindBuiltinSection(const char* name) {
 const char* FindBuiltinText(const BuiltinSection* section, const char* key) {
     if (!section) return nullptr;
     const BuiltinText* end = section->texts + section->count;
-    const BuiltinText* found =
-        std::lower_bound(section->texts, end, key, [](const BuiltinText& entry, const char* k) {
-            return std::strcmp(entry.key, k) < 0;
-        });
+    const BuiltinText* found = std::lower_bound(
+        section->texts, end, key,
+        [](const BuiltinText& entry, const char* k) { return std::strcmp(entry.key, k) < 0; });
     return found != end && std::strcmp(found->key, key) == 0 ? found->text : nullptr;
 }
 

@@ -122,10 +122,10 @@ WxResult TaskStore::LoadTaskTags() {
 
 // Consecutive rows of one task (as they are written) share one lookup.
 template <typename Item>
-WxResult TaskStore::LoadLinks(const char* sql,
-                              std::unordered_map<TaskKey, std::vector<std::unique_ptr<Item>>,
-                                                 TaskKeyHash>& lists,
-                              std::vector<Item*> TaskRecord::*links) {
+WxResult TaskStore::LoadLinks(
+    const char* sql,
+    std::unordered_map<TaskKey, std::vector<std::unique_ptr<Item>>, TaskKeyHash>& lists,
+    std::vector<Item*> TaskRecord::*links) {
     return QueryRecords(sql, [&, this](const CppSQLite3Query& query) {
         return [&, this, reader = RowReader<Item>(query, nullptr),
                 list = static_cast<std::vector<std::unique_ptr<Item>>*>(nullptr),

@@ -2,8 +2,8 @@
 
 #include <cstring>
 #include <memory>
-#include <utility>
 #include <unordered_map>
+#include <utility>
 
 #include "server/group_flush.h"
 #include "server/storage_backends.h"

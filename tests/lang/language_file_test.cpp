@@ -106,7 +106,7 @@ TEST_P(BuiltInTable, shouldPublishWhatParsingTheBuiltInFileGives) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, BuiltInTable,
-                         testing::Values(0, kLanguageSimplifiedChinese,
-                                         kLanguageTraditionalChinese, 7));
+                         testing::Values(0, kLanguageSimplifiedChinese, kLanguageTraditionalChinese,
+                                         7));
 
 }  // namespace
