@@ -311,7 +311,8 @@ WxResult TaskStore::OpenDatabaseFile(bool open) {
     m_nTransactionDepth = 0;
     m_db.Close();
     try {
-        m_db.Open(file.string());
+        // Every use of the connection holds m_csConnection.
+        m_db.Open(file.string(), false);
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
         status = WX_E_DB_OPEN;

@@ -99,14 +99,60 @@ WxResult TaskStore::LoadStore() {
 
 WxResult TaskStore::LoadTasks() {
     const char* codePage = StoredTextCodePage();
-    return QueryRecords("select * from task;", [this, codePage](const CppSQLite3Query& query) {
-        const RowReader<TaskRecord> reader(query, codePage);
-        return [this, reader](const CppSQLite3Query&) {
-            TaskPtr task(m_pool->New(), TaskRecordDeleter{m_pool.get()});
-            reader.Read(*task);
-            PlaceTask(std::move(task), kFileByState);
-        };
+    std::vector<TaskPtr> loaded;
+    const WxResult status =
+        QueryRecords("select * from task;", [&, this, codePage](const CppSQLite3Query& query) {
+            const RowReader<TaskRecord> reader(query, codePage);
+            return [&, this, reader](const CppSQLite3Query&) {
+                TaskPtr task(m_pool->New(), TaskRecordDeleter{m_pool.get()});
+                reader.Read(*task);
+                loaded.push_back(std::move(task));
+            };
+        });
+    FileLoadedTasks(loaded);
+    return status;
+}
+
+// In key order every collection grows at its end, which costs no search.
+// Of several rows with one key (the table does not forbid them) the last
+// stands, as if each had been filed over the one before.
+void TaskStore::FileLoadedTasks(std::vector<TaskPtr>& loaded) {
+    // Sorted by the first bytes of the id, held beside each entry, so that
+    // most comparisons do not reach into the records.
+    struct Entry {
+        std::uint64_t nPrefix;
+        std::uint32_t nRow;
+    };
+    const auto prefix = [](const std::string& id) {
+        std::uint64_t value = 0;
+        for (size_t i = 0; i < 8; ++i)
+            value = value << 8 | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0);
+        return value;
+    };
+    std::vector<Entry> order(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i)
+        order[i] = {prefix(loaded[i]->sId), static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [&loaded](const Entry& a, const Entry& b) {
+        if (a.nPrefix != b.nPrefix) return a.nPrefix < b.nPrefix;
+        const TaskRecord& x = *loaded[a.nRow];
+        const TaskRecord& y = *loaded[b.nRow];
+        if (int c = x.sId.compare(y.sId)) return c < 0;
+        if (int c = x.sRepeatNo.compare(y.sRepeatNo)) return c < 0;
+        return a.nRow < b.nRow;
     });
+    const bool replacing = !m_taskIndex.empty();
+    m_taskIndex.reserve(m_taskIndex.size() + loaded.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        TaskPtr& task = loaded[order[i].nRow];
+        if (i + 1 < order.size() && task->SameTask(*loaded[order[i + 1].nRow])) continue;
+        TaskKey key = KeyOf(*task);
+        if (replacing) TakeTask(key);
+        TaskMap* target = TargetOf(*task, kFileByState);
+        const auto node = target->emplace_hint(target->end(), std::move(key), std::move(task));
+        m_taskIndex.emplace(TaskKeyView{node->first.first, node->first.second},
+                            TaskPlace{target, node});
+    }
+    loaded.clear();
 }
 
 WxResult TaskStore::LoadTaskTags() {

@@ -100,9 +100,11 @@ public:
     CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
     virtual ~CppSQLite3DB();
 
-    // Opens (creating when missing) the file at the UTF-8 path, in SQLite's
-    // serialized threading mode, and sets the busy time-out.
-    void Open(const std::string& path);
+    // Opens (creating when missing) the file at the UTF-8 path and sets the
+    // busy time-out. Serialized: SQLite guards every call with the
+    // connection's mutex; an owner that never lets two threads use the
+    // connection at once opens it without, and saves a lock per call.
+    void Open(const std::string& path, bool serialized = true);
     void Close();
     bool IsOpen() const { return m_hDatabase != nullptr; }
 

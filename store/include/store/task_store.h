@@ -285,6 +285,7 @@ private:
     TaskMap* TargetOf(const TaskRecord& task, int kind);
     TaskPtr NewTask(TaskRecord&& record);
     TaskPtr TakeTask(const TaskKey& key);
+    void FileLoadedTasks(std::vector<TaskPtr>& loaded);
     // Files a record that is not stored yet; one stored under the same key
     // is freed.
     void PlaceTask(TaskPtr task, int kind);
