@@ -113,10 +113,16 @@ std::string ShortId(const TaskRecord& task) {
 }
 
 int CurrentBox(const TaskRecord& task, const TaskStore& store) {
-    const TaskKey key = KeyOf(task);
-    if (store.CompletedTasks().count(key)) return static_cast<int>(Box::Completed);
-    if (store.TrashTasks().count(key)) return static_cast<int>(Box::Trash);
-    if (!store.ActiveTasks().count(key)) return -1;
+    switch (store.LocateTask(task.sId, task.sRepeatNo)) {
+        case TaskCollection::kCompleted:
+            return static_cast<int>(Box::Completed);
+        case TaskCollection::kTrash:
+            return static_cast<int>(Box::Trash);
+        case TaskCollection::kActive:
+            break;
+        default:
+            return -1;
+    }
     PlanningDay day;
     if (PlanningDay::FromNow(day) != WX_OK) return -1;
     // A repeating task is shown in Scheduled as its rule's template; Today shows its occurrences.
