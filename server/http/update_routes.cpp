@@ -7,6 +7,14 @@
 
 namespace wexo::server {
 
+namespace {
+
+UpdateOffer OfferOf(const Release& release) {
+    return {release.sUrl, release.sVersion, release.sSha256, release.sSignature};
+}
+
+}  // namespace
+
 void AddUpdateRoutes(httplib::Server& server, RouteContext& ctx) {
     // The update check; "lang" is accepted and not needed: one build serves
     // every language.
@@ -22,10 +30,11 @@ void AddUpdateRoutes(httplib::Server& server, RouteContext& ctx) {
                        SendError(res, 400, newer.error().message);
                        return;
                    }
-                   std::string url;
-                   if (newer.value())
-                       url = SiteOrigin(req, ctx.options) + "/releases/" + newer.value()->sFileName;
-                   SendJson(res, 200, WriteUpdateAnswer(url));
+                   // The signed manifest as `release add` wrote it: the client
+                   // checks the signature over the version, URL and digest.
+                   UpdateOffer offer;
+                   if (newer.value()) offer = OfferOf(*newer.value());
+                   SendJson(res, 200, WriteUpdateAnswer(offer));
                });
 
     server.Get(R"(/releases/([^/]+))", [&ctx](const httplib::Request& req, httplib::Response& res) {

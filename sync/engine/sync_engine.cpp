@@ -309,6 +309,7 @@ void SyncWorker::Stop() {
 }
 
 void SyncWorker::SyncWorkerProc() {
+    if (m_engine.Environment().threadStart) m_engine.Environment().threadStart();
     SyncReport* report = m_engine.Environment().report;
     if (m_engine.Environment().updateCheck) m_engine.Environment().updateCheck();
     g_bLoginDlgShown = 0;

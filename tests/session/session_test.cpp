@@ -2,8 +2,12 @@
 // the settings in a throw-away folder and passwords in memory.
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
 
 #include "lang/language_table.h"
 #include "servertest/server_process.h"
@@ -58,10 +62,10 @@ protected:
         SetSessionPassword("");
     }
 
-    std::unique_ptr<Session> MakeSession() {
-        SessionOptions options;
+    std::unique_ptr<Session> MakeSession(SessionOptions options = {}) {
         options.sDataDir = m_dir.File("data");
         options.commandLine.sApiBase = "https://localhost:" + std::to_string(s_server->Port());
+        options.commandLine.sUpdateServer = options.commandLine.sApiBase;
         options.sExtraCaFile = s_certs->sCaFile;
         return std::make_unique<Session>(options);
     }
@@ -197,6 +201,61 @@ TEST_F(SessionTest, shouldForgetTheDataTheAccountAndItsPasswordOnLogout) {
     session = MakeSession();
     ASSERT_EQ(session->StartDataLayer(), WX_OK);
     EXPECT_EQ(TaskCount(), 0u);
+}
+
+// What the worker's thread does first, in order, seen from the test.
+class WorkerStart {
+public:
+    void Record(const std::string& step) {
+        std::lock_guard lock(m_mutex);
+        m_steps.push_back(step);
+        m_threads.insert(std::this_thread::get_id());
+        m_changed.notify_all();
+    }
+    std::vector<std::string> WaitFor(std::size_t count) {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_steps.size() >= count; });
+        return m_steps;
+    }
+    std::set<std::thread::id> Threads() {
+        std::lock_guard lock(m_mutex);
+        return m_threads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::string> m_steps;
+    std::set<std::thread::id> m_threads;
+};
+
+TEST_F(SessionTest, shouldRunTheThreadHookFirstOnTheWorkerAndCheckForUpdatesOnlyWhenAsked) {
+    ASSERT_EQ(LogIn("ann", "pw-ann-secret", false).outcome, LoginOutcome::Done);
+    for (bool selfUpdate : {false, true}) {
+        SCOPED_TRACE(selfUpdate ? "with the update check" : "without it");
+        WorkerStart start;
+        SessionOptions options;
+        options.threadStart = [&start] { start.Record("thread start"); };
+        options.bSelfUpdate = selfUpdate;
+        options.updateDone = [&start](const UpdateStatus& status) {
+            start.Record(status.state == UpdateState::kUpToDate ? "up to date" : "other");
+        };
+        session.reset();
+        session = MakeSession(options);
+        ASSERT_EQ(session->StartDataLayer(), WX_OK);
+
+        session->Worker().Start();
+        const std::vector<std::string> steps = start.WaitFor(selfUpdate ? 2 : 1);
+        session->StopDataLayer();
+
+        if (selfUpdate) {
+            EXPECT_EQ(steps, (std::vector<std::string>{"thread start", "up to date"}));
+        } else {
+            EXPECT_EQ(start.WaitFor(1), std::vector<std::string>{"thread start"});
+        }
+        EXPECT_EQ(start.Threads().size(), 1u);
+        EXPECT_EQ(start.Threads().count(std::this_thread::get_id()), 0u);
+    }
 }
 
 }  // namespace

@@ -375,7 +375,9 @@ TEST_F(StoreTest, shouldRaiseTheGenerationAndTellWhichTasksChanged) {
     EXPECT_EQ(store->Generation(), before);
 
     // A side list change moves the generation without naming a task.
-    ASSERT_EQ(store->AddProject(std::make_unique<ProjectRecord>(ProjectRecord{"P"})), WX_OK);
+    auto project = std::make_unique<ProjectRecord>();
+    project->sName = "P";
+    ASSERT_EQ(store->AddProject(std::move(project)), WX_OK);
     EXPECT_GT(store->Generation(), before);
     changed.clear();
     ASSERT_TRUE(store->ChangedTasksSince(before, changed));

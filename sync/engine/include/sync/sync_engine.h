@@ -41,6 +41,8 @@ struct SyncEnvironment {
     // Asks the user for the account's password again. True when new
     // credentials were given; false when cancelled or no prompt can be shown.
     std::function<bool()> relogin;
+    // Runs first on the worker's thread, before anything else.
+    std::function<void()> threadStart;
     // Runs once when the worker starts (the update check).
     std::function<void()> updateCheck;
     SyncReport* report = nullptr;
