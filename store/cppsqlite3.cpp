@@ -183,6 +183,19 @@ std::int64_t CppSQLite3Query::ColumnInt64(int column) const {
     return sqlite3_column_int64(m_hStatement, column);
 }
 
+int CppSQLite3Query::ColumnValue(int column, std::int64_t& number, const char*& text) const {
+    CheckColumn(column);
+    sqlite3_value* value = sqlite3_column_value(m_hStatement, column);
+    const int type = sqlite3_value_type(value);
+    number = 0;
+    text = nullptr;
+    if (type == SQLITE_INTEGER)
+        number = sqlite3_value_int64(value);
+    else if (type != SQLITE_NULL)
+        text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return type;
+}
+
 void CppSQLite3Query::Finish() {
     if (!m_hStatement) return;
     sqlite3_stmt* statement = std::exchange(m_hStatement, nullptr);

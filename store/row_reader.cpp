@@ -197,6 +197,20 @@ std::vector<int> Find(const CppSQLite3Query& query, std::span<const Field> field
 // as the name -> text readers do; an integer is taken as it is stored,
 // which is the same number without the detour through its text.
 
+// A column's value as the record readers see it: an integer is taken as
+// it is stored, anything else but NULL as its text.
+struct Cell {
+    int type = SQLITE_NULL;
+    std::int64_t number = 0;
+    const char* text = nullptr;
+};
+
+Cell ReadCell(const CppSQLite3Query& query, int column) {
+    Cell cell;
+    if (column >= 0) cell.type = query.ColumnValue(column, cell.number, cell.text);
+    return cell;
+}
+
 void ReadText(const CppSQLite3Query& query, int column, const char* codePage, std::string& out) {
     const char* text = column < 0 ? nullptr : query.ColumnText(column);
     if (!text)
@@ -208,38 +222,38 @@ void ReadText(const CppSQLite3Query& query, int column, const char* codePage, st
 }
 
 std::int64_t ReadNumber(const CppSQLite3Query& query, int column, std::int64_t ifNull) {
-    if (column < 0) return ifNull;
-    switch (query.ColumnType(column)) {
+    const Cell cell = ReadCell(query, column);
+    switch (cell.type) {
         case SQLITE_NULL:
             return ifNull;
         case SQLITE_INTEGER:
-            return query.ColumnInt64(column);
+            return cell.number;
         default:
-            return std::strtoll(query.ColumnText(column), nullptr, 10);
+            return std::strtoll(cell.text, nullptr, 10);
     }
 }
 
 std::int32_t ReadSmallNumber(const CppSQLite3Query& query, int column) {
-    if (column < 0) return -1;
-    switch (query.ColumnType(column)) {
+    const Cell cell = ReadCell(query, column);
+    switch (cell.type) {
         case SQLITE_NULL:
             return -1;
         case SQLITE_INTEGER:
-            return static_cast<std::int32_t>(query.ColumnInt64(column));
+            return static_cast<std::int32_t>(cell.number);
         default:
-            return static_cast<std::int32_t>(std::strtol(query.ColumnText(column), nullptr, 10));
+            return static_cast<std::int32_t>(std::strtol(cell.text, nullptr, 10));
     }
 }
 
 bool ReadFlag(const CppSQLite3Query& query, int column) {
-    if (column < 0) return false;
-    switch (query.ColumnType(column)) {
+    const Cell cell = ReadCell(query, column);
+    switch (cell.type) {
         case SQLITE_NULL:
             return false;
         case SQLITE_INTEGER:
-            return query.ColumnInt64(column) != 0;
+            return cell.number != 0;
         default:
-            return std::strcmp(query.ColumnText(column), "0") != 0;
+            return std::strcmp(cell.text, "0") != 0;
     }
 }
 

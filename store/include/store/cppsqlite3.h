@@ -51,6 +51,11 @@ public:
     // SQLITE_INTEGER, ...).
     int ColumnType(int column) const;
     std::int64_t ColumnInt64(int column) const;
+    // One read of a column for loaders that own the connection while they
+    // read (no other thread uses it): its type, and the number of an
+    // integer or the text of anything else but NULL. Cheaper than the
+    // calls above, which each check the connection's state.
+    int ColumnValue(int column, std::int64_t& number, const char*& text) const;
     // Finalises an owned statement (a borrowed one is reset instead).
     void Finish();
 
