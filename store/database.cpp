@@ -349,11 +349,27 @@ void TaskStore::ExecQuietly(const std::string& sql) {
 
 void TaskStore::RelaxDurability() { ExecQuietly("PRAGMA synchronous=OFF;"); }
 
+namespace {
+
+// Once the log holds this many pages, a commit folds it into the file and
+// empties it. An emptied log is what the next run finds: SQLite reads a log
+// back at every start (its index does not outlive the last connection), and
+// without emptying would fold the same pages in again at every commit.
+constexpr int kLogPagesKept = 100;
+
+int FoldLargeLog(void*, sqlite3* db, const char* schema, int pages) {
+    if (pages >= kLogPagesKept)
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
 void TaskStore::FlushEachCommit() {
     std::lock_guard lock(m_csConnection);
     if (!m_db.IsOpen() || !m_bUtf8Text) return;
-    // A log of at most ~100 pages keeps what the next run reads back small.
-    ExecQuietly("PRAGMA synchronous=FULL; PRAGMA wal_autocheckpoint=100;");
+    ExecQuietly("PRAGMA synchronous=FULL;");
+    sqlite3_wal_hook(m_db.Handle(), &FoldLargeLog, nullptr);
     sqlite3_db_config(m_db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
 }
 

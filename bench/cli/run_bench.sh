@@ -134,7 +134,7 @@ for n in 10000 100000; do
   # The account's tasks, posted four at a time.
   "$BIN/wexo-bench-fill" "$WORK/fill$n/data" "$n" --bodies "$WORK/fill$n.bodies"
   post_config "u$n" "$WORK/fill$n.bodies" > "$WORK/posts.cfg"
-  curl -sS --parallel --parallel-max 4 -K "$WORK/posts.cfg"
+  curl -sS --no-progress-meter --parallel --parallel-max 4 -K "$WORK/posts.cfg"
   echo "pull and merge of $n tasks into an empty store, beside curl fetching the same answer:"
   walls=(); rsss=(); curls=()
   for r in 1 2 3; do
