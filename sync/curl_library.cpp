@@ -2,7 +2,9 @@
 // make up most of the libraries a program would otherwise load at start,
 // and only a sync, a login or an update check needs them. These
 // definitions stand for libcurl's own functions and forward each call to
-// the library; the headers' declarations check their signatures.
+// the library; the headers' declarations check their signatures. Built with
+// hidden visibility, so that they never stand in for libcurl's functions
+// anywhere but in calls from this program's own code.
 #include <curl/curl.h>
 
 #include <cstdarg>
