@@ -82,7 +82,7 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
     m_pSeparator = new CWxStatic(this);
     m_pSeparator->SetFillColor(QColor(190, 196, 204));
     m_pListPage = new CScheduleListDlg(*m_commands, this);
-    m_pListPage->View().SetEditorFactory(MakeEditorFactory(*m_commands));
+    m_pListPage->View().SetEditorFactory(MakeEditorFactory(*m_commands, TaskDialogs()));
     m_pListPage->confirm = [this](const QString& text) {
         return m_dialogs.confirm ? m_dialogs.confirm(this, text) : false;
     };
@@ -122,6 +122,7 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
 
     m_pQuickAdd = new CQuickAddDlg(*m_commands);
     m_pQuickAdd->readText = m_dialogs.readQuickAddText;
+    m_pQuickAdd->recognised = m_dialogs.recognisedQuickAddText;
     m_pQuickAdd->added = [this] { RefreshShownBox(); };
 
     connect(&m_hotkeys, &GlobalHotkeys::activated, this, &CWexoDlg::OnHotkey);
@@ -164,6 +165,7 @@ CWexoDlg::~CWexoDlg() {
 void CWexoDlg::SetDialogs(MainWindowDialogs dialogs) {
     m_dialogs = std::move(dialogs);
     m_pQuickAdd->readText = m_dialogs.readQuickAddText;
+    m_pQuickAdd->recognised = m_dialogs.recognisedQuickAddText;
 }
 
 void CWexoDlg::Start() {
@@ -322,8 +324,20 @@ void CWexoDlg::keyPressEvent(QKeyEvent* event) {
     CWxDialog::keyPressEvent(event);
 }
 
+bool CWexoDlg::IsPanelWidget(const QObject* watched) const {
+    const auto* widget = qobject_cast<const QWidget*>(watched);
+    if (!widget || widget->window() != this) return false;
+    const CMultiListView& view = m_pListPage->View();
+    if (widget == &view || view.isAncestorOf(widget)) return false;
+    return widget == m_pLeftPanel || m_pLeftPanel->isAncestorOf(widget) || widget == m_pListPage ||
+           m_pListPage->isAncestorOf(widget);
+}
+
 bool CWexoDlg::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
+    // The dialog base watches the whole application for its title bar;
+    // keys are taken only from the panels around the task list, never from
+    // other windows (menus, dialogs) or from the list itself.
+    if (event->type() == QEvent::KeyPress && IsPanelWidget(watched)) {
         auto* key = static_cast<QKeyEvent*>(event);
         switch (key->key()) {
             case Qt::Key_Delete:
@@ -439,18 +453,24 @@ QString CWexoDlg::StatusText() const {
 void CWexoDlg::RegisterHotkeys() {
     UserSetting setting;
     LoadUserSetting(setting);
-    const std::pair<std::uint16_t, std::uint16_t> pairs[] = {
-        {setting.wOpenMods, setting.wOpenKey},
-        {setting.wQuickAddMods, setting.wQuickAddKey},
-        {setting.wSyncMods, setting.wSyncKey}};
-    for (int id = kHotkeyOpen; id <= kHotkeySync; ++id) {
-        const HotkeyChoice choice = RegistrationOf(id, pairs[id - 1].first, pairs[id - 1].second);
-        if (m_registered[id]) {
-            if (!m_hotkeys.Unregister(id)) continue;
-            m_registered[id] = false;
-        }
-        m_registered[id] = m_hotkeys.Register(id, choice.nMods, choice.nKey);
+    RegisterHotkey(kHotkeyOpen, setting.wOpenMods, setting.wOpenKey);
+    RegisterHotkey(kHotkeyQuickAdd, setting.wQuickAddMods, setting.wQuickAddKey);
+    RegisterHotkey(kHotkeySync, setting.wSyncMods, setting.wSyncKey);
+}
+
+bool CWexoDlg::RegisterHotkey(int id, std::uint16_t storedMods, std::uint16_t storedKey) {
+    if (id < kHotkeyOpen || id > kHotkeySync) return false;
+    const HotkeyChoice choice = RegistrationOf(id, storedMods, storedKey);
+    if (m_registered[id]) {
+        if (!m_hotkeys.Unregister(id)) return false;
+        m_registered[id] = false;
     }
+    m_registered[id] = m_hotkeys.Register(id, choice.nMods, choice.nKey);
+    return m_registered[id];
+}
+
+bool CWexoDlg::CanGrabGlobalKeys() const {
+    return m_hotkeys.Available();
 }
 
 bool CWexoDlg::HotkeyRegistered(int id) const {
@@ -478,6 +498,7 @@ void CWexoDlg::CheckReminders() {
     // What the reminders show is copied out at once: the records are only
     // good until the next store change.
     struct Due {
+        TaskRecord task;
         TaskKey key;
         QString sTitle;
         QStringList lines;
@@ -488,7 +509,7 @@ void CWexoDlg::CheckReminders() {
         std::vector<const TaskRecord*> tasks;
         if (m_reminders->DueReminders(tasks) != WX_OK) return;
         for (const TaskRecord* task : tasks) {
-            Due d{KeyOf(*task), QString::fromStdString(task->sTitle), {}};
+            Due d{*task, KeyOf(*task), QString::fromStdString(task->sTitle), {}};
             std::vector<std::string> lines;
             ReminderLines(*task, lines);
             for (const std::string& line : lines) d.lines << QString::fromStdString(line);
@@ -496,7 +517,7 @@ void CWexoDlg::CheckReminders() {
         }
     }
     for (const Due& d : due) {
-        if (m_dialogs.reminder) m_dialogs.reminder(this, d.key);
+        if (m_dialogs.reminder) m_dialogs.reminder(this, d.task);
         m_notifications.Notify(d.key, d.sTitle, d.lines);
     }
 }

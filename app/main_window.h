@@ -35,10 +35,13 @@ struct MainWindowDialogs {
     std::function<bool(QWidget* parent)> logout;
     std::function<void(QWidget* parent)> settings;
     std::function<void(QWidget* parent)> about;
-    // A reminder popup for a due task, in front.
-    std::function<void(QWidget* parent, const TaskKey& key)> reminder;
+    // A reminder popup for a due task, in front. The record is a copy: the
+    // store may change while the popup is open.
+    std::function<void(QWidget* parent, const TaskRecord& task)> reminder;
     // Reads quick-add text into a task's fields.
     std::function<bool(const std::string& text, TaskRecord& task)> readQuickAddText;
+    // The pieces of quick-add text that reading takes, to highlight.
+    std::function<std::vector<std::pair<int, int>>(const QString& text)> recognisedQuickAddText;
 };
 
 // How a session of the main window ended.
@@ -83,6 +86,10 @@ public:
 
     // (Re-)registers the three hotkeys from the settings; their results.
     void RegisterHotkeys();
+    // One hotkey from its stored pair (the defaults where it is
+    // incomplete), the previous grab released; true when it is in force.
+    bool RegisterHotkey(int id, std::uint16_t storedMods, std::uint16_t storedKey);
+    bool CanGrabGlobalKeys() const;
     bool HotkeyRegistered(int id) const;
     void SetSyncMinutes(int minutes) { m_nSyncMinutes = minutes; }
     bool HasTray() const;
@@ -107,6 +114,7 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool IsPanelWidget(const QObject* watched) const;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void reject() override;
     void OnTitleButton(CWxTitleBar::Button button) override;

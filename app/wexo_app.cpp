@@ -1,5 +1,6 @@
 #include "wexo_app.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QEventLoop>
 #include <QProcess>
@@ -37,6 +38,36 @@ void Print(const QString& text) {
 
 }  // namespace
 
+void EndModalDialogs() {
+    // Each runs a loop of its own that would hold the program until a
+    // person answers; cancelled as their Cancel buttons would, innermost
+    // first.
+    QWidget* last = nullptr;
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        auto* dialog = qobject_cast<QDialog*>(modal);
+        if (!dialog || dialog == last) break;
+        last = dialog;
+        dialog->reject();
+    }
+}
+
+int AnswerOnTheTerminal(const CommandLine& line) {
+    if (!line.sError.isEmpty()) {
+        std::fprintf(stderr, "wexo: %s (wexo --help tells the options)\n",
+                     line.sError.toLocal8Bit().constData());
+        return 2;
+    }
+    if (line.bHelp) {
+        Print(CommandLineHelp());
+        return 0;
+    }
+    if (line.bVersion) {
+        Print(QStringLiteral("wexo %1\n").arg(QString::fromLatin1(kVersion)));
+        return 0;
+    }
+    return -1;
+}
+
 CWexoApp::CWexoApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("wexo"));
     setApplicationVersion(QString::fromLatin1(kVersion));
@@ -48,19 +79,7 @@ CWexoApp::~CWexoApp() = default;
 
 int CWexoApp::Run(const AppDialogs& dialogs) {
     m_line = ParseCommandLine(arguments());
-    if (!m_line.sError.isEmpty()) {
-        std::fprintf(stderr, "wexo: %s (wexo --help tells the options)\n",
-                     m_line.sError.toLocal8Bit().constData());
-        return 2;
-    }
-    if (m_line.bHelp) {
-        Print(CommandLineHelp());
-        return 0;
-    }
-    if (m_line.bVersion) {
-        Print(QStringLiteral("wexo %1\n").arg(QString::fromLatin1(kVersion)));
-        return 0;
-    }
+    if (const int status = AnswerOnTheTerminal(m_line); status >= 0) return status;
     // The language first: a second start shows its messages in it too.
     LoadLanguageTable(ChooseLanguage());
 
@@ -88,6 +107,7 @@ int CWexoApp::Run(const AppDialogs& dialogs) {
     m_events = std::make_unique<SystemEvents>();
     connect(m_events.get(), &SystemEvents::terminateRequested, this, [this] {
         m_bTerminate = true;
+        EndModalDialogs();
         if (m_pWindow) m_pWindow->EndSession();
     });
     connect(m_events.get(), &SystemEvents::resumed, this, [this] {
@@ -194,7 +214,14 @@ int CWexoApp::RunSession(const AppDialogs& dialogs, bool first, bool& relogin, b
 }
 
 void CWexoApp::HandleStart(const CommandLine& line, const QByteArray& token) {
-    if (!m_pWindow) return;
+    if (!m_pWindow) {
+        // Before the main window (the login): that dialog comes to the front.
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            modal->raise();
+            modal->activateWindow();
+        }
+        return;
+    }
     if (line.bQuickAdd) {
         m_pWindow->ShowQuickAdd(line.sQuickAddText);
     } else if (line.bSync) {

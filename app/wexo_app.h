@@ -27,6 +27,14 @@ struct AppDialogs {
     std::function<void(const QString& text)> message;
 };
 
+// A command line that is answered on the terminal alone (help, version,
+// a wrong option): the exit status after printing the answer, -1 for any
+// other. It needs no display, so it comes before the application object.
+int AnswerOnTheTerminal(const CommandLine& line);
+
+// Cancels every modal dialog that is open (the program is asked to end).
+void EndModalDialogs();
+
 // The program: language, one instance per user, the session loop (data
 // layer, login unless auto-login, the legacy database's migration, the
 // main window, the data layer closed again, a new session after a

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
 #include <QSignalSpy>
 #include <QSysInfo>
 #include <QTemporaryDir>
@@ -10,6 +12,7 @@
 #include "hotkeys.h"
 #include "settings/user_setting.h"
 #include "single_instance.h"
+#include "wexo_app.h"
 #include "window_support.h"
 
 using namespace wexo;
@@ -51,7 +54,30 @@ TEST(CommandLineWords, shouldReadEveryOptionAndRefuseUnknownOnes) {
         ParseCommandLine({"wexo", "--api-url=https://example.org:9443", "--data-dir", "/d"});
     EXPECT_EQ(addresses.addresses.sApiBase, "https://example.org:9443");
     EXPECT_EQ(addresses.sDataDir, "/d");
+    // The addresses take their value as the next word too.
+    const CommandLine spaced = ParseCommandLine(
+        {"wexo", "--api-url", "https://a.example", "--update-url", "https://u.example", "--sync"});
+    EXPECT_EQ(spaced.addresses.sApiBase, "https://a.example");
+    EXPECT_EQ(spaced.addresses.sUpdateServer, "https://u.example");
+    EXPECT_TRUE(spaced.bSync);
+    EXPECT_EQ(ParseCommandLine({"wexo", "--api-url"}).sError, "--api-url needs a value");
     EXPECT_TRUE(CommandLineHelp().contains("--quick-add"));
+}
+
+// The program asked to end while dialogs wait for answers: each is
+// cancelled, the innermost first, so that their loops return.
+TEST(ModalDialogs, shouldAllBeCancelledWhenTheProgramEnds) {
+    test::App();
+    std::vector<int> results;
+    QDialog outer;
+    QTimer::singleShot(0, [&] {
+        QDialog inner(&outer);
+        QTimer::singleShot(0, [] { EndModalDialogs(); });
+        results.push_back(inner.exec());
+    });
+    results.push_back(outer.exec());
+    EXPECT_EQ(results, (std::vector<int>{QDialog::Rejected, QDialog::Rejected}));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST(HotkeyRegistrations, shouldUseTheDefaultsAndConvertTheStoredFlags) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
+#include <QListWidget>
 #include <QTest>
 
 #include "editor/quick_add.h"
@@ -62,7 +63,7 @@ protected:
             ++settingsRuns;
             window->TrayMenu()->commandChosen(32775);  // a second click while it runs
         };
-        dialogs.reminder = [this](QWidget*, const TaskKey& key) { reminded.push_back(key); };
+        dialogs.reminder = [this](QWidget*, const TaskRecord& task) { reminded.push_back(KeyOf(task)); };
         dialogs.confirm = [](QWidget*, const QString&) { return true; };
         window = std::make_unique<CWexoDlg>(*session, bridge, hotkeys, notifications, dialogs);
         window->show();
@@ -180,6 +181,38 @@ TEST_F(MainWindowTest, shouldSwitchBoxesWithAltAndADigit) {
     EXPECT_EQ(window->Board().ShownBox(), Box::Next);
     EXPECT_EQ(window->LeftPanel().MarkedBox(), Box::Next);
     EXPECT_EQ(window->ListPage().CurrentBox(), Box::Next);
+}
+
+// Arrow keys pressed over the panels move in the task list; keys of other
+// windows (the tray menu, a dialog) and of the list itself stay where they
+// were pressed.
+TEST_F(MainWindowTest, shouldForwardArrowKeysOnlyFromThePanelsAroundTheList) {
+    for (const char* id : {"a", "b"}) {
+        TaskRecord t;
+        t.sId = id;
+        t.sTitle = id;
+        t.sAttribute = "next";
+        ASSERT_EQ(session->Store().AddTask(t, false), WX_OK);
+    }
+    Open();
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::AltModifier);
+    CMultiListView& view = window->ListPage().View();
+    ASSERT_TRUE(view.SetCurrentKey({"a", ""}));
+
+    QTest::keyClick(window->LeftPanel().focusWidget() ? window->LeftPanel().focusWidget()
+                                                      : &window->LeftPanel(),
+                    Qt::Key_Down);
+    EXPECT_EQ(view.CurrentKey(), (TaskKey{"b", ""}));
+    QTest::keyClick(&view, Qt::Key_Up);
+    EXPECT_EQ(view.CurrentKey(), (TaskKey{"a", ""}));
+
+    QListWidget other;
+    other.addItems({QStringLiteral("one"), QStringLiteral("two")});
+    other.setCurrentRow(0);
+    other.show();
+    QTest::keyClick(&other, Qt::Key_Down);
+    EXPECT_EQ(other.currentRow(), 1);
+    EXPECT_EQ(view.CurrentKey(), (TaskKey{"a", ""}));
 }
 
 TEST_F(MainWindowTest, shouldAddFromQuickAddAndShowTheInboxCount) {
