@@ -39,21 +39,23 @@ bool ParseGroupBy(const std::string& text, GroupBy& mode) {
     return false;
 }
 
-std::string TaskLine(const TaskRecord& t, bool generated) {
-    std::string line = t.tCompleted ? "[x] " : "[ ] ";
-    line += ShortId(t);
+// Appends the task's line to `line` (a list of 100,000 tasks reuses one
+// buffer).
+void AppendTaskLine(const TaskRecord& t, bool generated, std::string& line) {
+    line += t.tCompleted ? "[x] " : "[ ] ";
+    line.append(t.sId, 0, 8);
+    if (!t.sRepeatNo.empty()) line.append(":").append(t.sRepeatNo);
     line += generated ? "* " : "  ";
     line += t.sTitle;
     const bool timed = !t.bAllDay;
-    if (t.tStartAt) line += "  start " + FormatDateText(t.tStartAt, timed);
-    if (t.tEndAt) line += "  due " + FormatDateText(t.tEndAt, timed);
-    if (!t.sContext.empty()) line += (t.sContext[0] == '@' ? "  " : "  @") + t.sContext;
-    if (!t.sProject.empty()) line += "  +" + t.sProject;
-    for (const std::string& tag : t.vTags) line += "  #" + tag;
-    if (t.nPriority > 0) line += "  !" + std::to_string(t.nPriority);
-    if (!t.sMode.empty()) line += "  (" + t.sMode + ")";
+    if (t.tStartAt) line.append("  start ").append(FormatDateText(t.tStartAt, timed));
+    if (t.tEndAt) line.append("  due ").append(FormatDateText(t.tEndAt, timed));
+    if (!t.sContext.empty()) line.append(t.sContext[0] == '@' ? "  " : "  @").append(t.sContext);
+    if (!t.sProject.empty()) line.append("  +").append(t.sProject);
+    for (const std::string& tag : t.vTags) line.append("  #").append(tag);
+    if (t.nPriority > 0) line.append("  !").append(std::to_string(t.nPriority));
+    if (!t.sMode.empty()) line.append("  (").append(t.sMode).append(")");
     if (!t.sStatusLog.empty()) line += "  ~";
-    return line;
 }
 
 Json::Value TaskJson(const TaskRecord& t, bool generated) {
@@ -220,11 +222,15 @@ int List(CliContext& context, const Args& args) {
         std::printf("  %s\n", text.c_str());
         return kExitOk;
     }
+    std::string line;
     for (const TaskGroup& group : groups) {
         if (!group.bHideHeader) std::printf("\n  %s\n", group.sTitle.c_str());
         for (const TaskEntry& e : group.vTasks) {
             const TaskRecord& t = e.Generated() ? e.pGenerated->Task() : *e.pTask;
-            std::printf("    %s\n", TaskLine(t, e.Generated()).c_str());
+            line.assign("    ");
+            AppendTaskLine(t, e.Generated(), line);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
         }
     }
     return kExitOk;

@@ -43,6 +43,7 @@ WxResult Session::StartDataLayer() {
     g_pStore = m_store.get();
     const WxResult code = m_store->OpenDatabase();
     if (m_store->CreateSchema() != WX_OK) return WX_E_STORE_START;
+    if (m_options.bFlushEachCommit) m_store->FlushEachCommit();
     if (m_options.bLoadStore && m_store->LoadStore() != WX_OK) return WX_E_STORE_START;
 
     SyncEnvironment environment;

@@ -1,9 +1,12 @@
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <system_error>
 
 #include "base/encoding.h"
 #include "base/locale.h"
 #include "store/task_store.h"
+#include "task_record_pool.h"
 
 TaskStore* g_pStore = nullptr;
 SessionStoreLock g_csStore;
@@ -145,7 +148,8 @@ std::string QuoteSql(std::string_view text) {
 
 TaskStore::TaskStore(std::string dataDir)
     : m_sDataDir(std::move(dataDir)),
-      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())) {}
+      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())),
+      m_pool(std::make_unique<TaskRecordPool>()) {}
 
 TaskStore::~TaskStore() {
     FreeCollections();
@@ -173,12 +177,19 @@ WxResult TaskStore::ExecScript(const std::string& sql) {
     }
 }
 
-WxResult TaskStore::QueryEach(const std::string& sql,
-                              const std::function<void(const SProperty&)>& fn) {
+WxResult TaskStore::QueryRecords(const char* sql,
+                                 const std::function<RowHandler(const CppSQLite3Query&)>& make) {
     std::lock_guard lock(m_csConnection);
     try {
         CppSQLite3Query query = m_db.RunQuery(sql);
-        EachRow(query, fn);
+        if (!query.AtEnd()) {
+            const RowHandler read = make(query);
+            while (!query.AtEnd()) {
+                read(query);
+                query.StepRow();
+            }
+        }
+        query.Finish();
         return WX_OK;
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
@@ -300,7 +311,8 @@ WxResult TaskStore::OpenDatabaseFile(bool open) {
     m_nTransactionDepth = 0;
     m_db.Close();
     try {
-        m_db.Open(file.string());
+        // Every use of the connection holds m_csConnection.
+        m_db.Open(file.string(), false);
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
         status = WX_E_DB_OPEN;
@@ -336,6 +348,30 @@ void TaskStore::ExecQuietly(const std::string& sql) {
 }
 
 void TaskStore::RelaxDurability() { ExecQuietly("PRAGMA synchronous=OFF;"); }
+
+namespace {
+
+// Once the log holds this many pages, a commit folds it into the file and
+// empties it. An emptied log is what the next run finds: SQLite reads a log
+// back at every start (its index does not outlive the last connection), and
+// without emptying would fold the same pages in again at every commit.
+constexpr int kLogPagesKept = 100;
+
+int FoldLargeLog(void*, sqlite3* db, const char* schema, int pages) {
+    if (pages >= kLogPagesKept)
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+void TaskStore::FlushEachCommit() {
+    std::lock_guard lock(m_csConnection);
+    if (!m_db.IsOpen() || !m_bUtf8Text) return;
+    ExecQuietly("PRAGMA synchronous=FULL;");
+    sqlite3_wal_hook(m_db.Handle(), &FoldLargeLog, nullptr);
+    sqlite3_db_config(m_db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
 
 WxResult TaskStore::CreateSchema() {
     WxResult status = WX_OK;

@@ -220,3 +220,18 @@ TEST_F(Cli, shouldLetTheOptionsWinOverWhatTheTitleSays) {
     EXPECT_EQ(ruled["title"].asString(), "Gym");
     EXPECT_EQ(ruled["repeater"]["mode"].asString(), "daily");
 }
+
+// A command that needs no network and no stored password starts without the
+// libraries of either (libcurl with its TLS, Kerberos and LDAP chain;
+// libsecret with GLib): they are opened on the first request or password.
+TEST_F(Cli, shouldNotLoadTheNetworkOrSecretLibrariesForLocalCommands) {
+    const std::vector<Strings> commands = {{"--help"}, {"add", "Local only"}, {"list", "inbox"}};
+    for (const Strings& command : commands) {
+        ProcessResult r = Run(command, {}, {{"LD_DEBUG", "libs"}});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The loader reports each library it opens on standard error.
+        EXPECT_NE(r.err.find("libsqlite3"), std::string::npos) << "no loader report";
+        for (const char* library : {"libcurl", "libssl", "libsecret", "libglib", "libgio"})
+            EXPECT_EQ(r.err.find(library), std::string::npos) << command[0] << " loads " << library;
+    }
+}

@@ -29,7 +29,19 @@ inline TaskKey KeyOf(const TaskRecord& t) {
     return {t.sId, t.sRepeatNo};
 }
 
-using TaskMap = std::map<TaskKey, std::unique_ptr<TaskRecord>>;
+class TaskRecordPool;
+
+// Gives a stored record back to the pool it came from.
+struct TaskRecordDeleter {
+    TaskRecordPool* pool = nullptr;  // null: a record of its own allocation
+    void operator()(TaskRecord* task) const;
+};
+using TaskPtr = std::unique_ptr<TaskRecord, TaskRecordDeleter>;
+
+using TaskMap = std::map<TaskKey, TaskPtr>;
+
+// Which of the four collections holds a task.
+enum class TaskCollection { kNone, kActive, kCompleted, kTrash, kRemoved };
 
 struct TaskKeyHash {
     size_t operator()(const TaskKey& key) const {
@@ -105,6 +117,11 @@ public:
     // Commits are no longer flushed to disk: for test fixtures and benchmarks
     // that fill stores, never for a user's data.
     void RelaxDurability();
+    // For a program that makes a change or two and ends (wexo-cli): every
+    // commit reaches the disk before it returns, and closing leaves the
+    // write-ahead log for the next run to fold in, instead of copying it into
+    // the file and flushing both at every exit.
+    void FlushEachCommit();
 
     // Tasks. Every change takes the lock, writes the row and its link rows
     // in one transaction, and changes memory only after the commit. The
@@ -121,6 +138,10 @@ public:
     WxResult LoadAssignItems();
     WxResult LoadTasks();
     WxResult FindTask(const std::string& id, const std::string& repeatNo, TaskRecord*& task) const;
+    // The collection that holds the task (kNone when none does) and, when
+    // asked for, its record: one lookup, whatever the collection.
+    TaskCollection LocateTask(std::string_view id, std::string_view repeatNo,
+                              TaskRecord** task = nullptr) const;
     WxResult FileTask(const std::string& id, const std::string& repeatNo, TaskRecord* task,
                       int kind);
     WxResult AddTask(TaskRecord& task, bool local);
@@ -224,9 +245,12 @@ private:
                      int* changes = nullptr);
     WxResult QueryRows(std::string_view sql, std::initializer_list<SqlValue> params,
                        std::vector<SProperty>& rows);
-    // Hands each row to fn as it is read (the loaders: nothing piles up in
-    // memory).
-    WxResult QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn);
+    // The loaders: `make` is called once with the query on its first row and
+    // gives the function that reads each row where it belongs (nothing piles
+    // up in memory, and columns are looked up once).
+    using RowHandler = std::function<void(const CppSQLite3Query&)>;
+    WxResult QueryRecords(const char* sql,
+                          const std::function<RowHandler(const CppSQLite3Query&)>& make);
     // Runs a script whose failure is expected on some files (an upgrade
     // step); the last-error text keeps the last real failure.
     void ExecQuietly(const std::string& sql);
@@ -240,9 +264,33 @@ private:
     void ChangedTask(const TaskKey& key);
     void ForgetChanges();
 
-    TaskMap* CollectionOf(const TaskKey& key);
-    std::unique_ptr<TaskRecord> TakeTask(const TaskKey& key);
-    void PlaceTask(std::unique_ptr<TaskRecord> task, int kind);
+    // Where a stored task is. The key's views point into the key of the
+    // collection's node, which stays in place while the task is stored (a
+    // move between collections moves the node itself).
+    struct TaskKeyView {
+        std::string_view id;
+        std::string_view repeatNo;
+        bool operator==(const TaskKeyView&) const = default;
+    };
+    struct TaskKeyViewHash {
+        size_t operator()(const TaskKeyView& key) const;
+    };
+    struct TaskPlace {
+        TaskMap* map;
+        TaskMap::iterator node;
+    };
+    using TaskIndex = std::unordered_map<TaskKeyView, TaskPlace, TaskKeyViewHash>;
+
+    const TaskPlace* FindPlace(std::string_view id, std::string_view repeatNo) const;
+    TaskMap* TargetOf(const TaskRecord& task, int kind);
+    TaskPtr NewTask(TaskRecord&& record);
+    TaskPtr TakeTask(const TaskKey& key);
+    void FileLoadedTasks(std::vector<TaskPtr>& loaded);
+    // Files a record that is not stored yet; one stored under the same key
+    // is freed.
+    void PlaceTask(TaskPtr task, int kind);
+    // Moves a stored task to the collection the kind gives.
+    void RefileTask(const TaskPlace& place, int kind);
     WxResult WriteTaskLinks(const TaskRecord& task);
     void SyncAssignList(TaskRecord& task);
     void SyncReminderList(TaskRecord& task);
@@ -254,8 +302,12 @@ private:
 
     template <typename Record>
     WxResult LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
-                          Record (*read)(const SProperty&, const char*),
                           std::string Record::*key);
+    template <typename Item>
+    WxResult LoadLinks(
+        const char* sql,
+        std::unordered_map<TaskKey, std::vector<std::unique_ptr<Item>>, TaskKeyHash>& lists,
+        std::vector<Item*> TaskRecord::*links);
 
     mutable std::recursive_mutex m_csStore;
     mutable std::recursive_mutex m_csConnection;  // one statement at a time
@@ -274,15 +326,16 @@ private:
     std::unordered_map<std::string, std::unique_ptr<CppSQLite3Statement>> m_statements;
     int m_nTransactionDepth = 0;
 
+    // Declared before the collections: it outlives every record.
+    std::unique_ptr<TaskRecordPool> m_pool;
     TaskMap m_mapActive;
     TaskMap m_mapCompleted;
     TaskMap m_mapTrash;
     TaskMap m_mapRemoved;
+    TaskIndex m_taskIndex;
     // Link records by their task, each task's in load (or write) order.
     std::unordered_map<TaskKey, ReminderList, TaskKeyHash> m_reminders;
     std::unordered_map<TaskKey, AssignList, TaskKeyHash> m_assignItems;
-    // Tag links are only needed while the tasks load.
-    std::unordered_map<TaskKey, std::vector<std::string>, TaskKeyHash> m_taskTags;
 
     std::map<std::string, std::unique_ptr<ProjectRecord>> m_projects;
     std::map<std::string, std::unique_ptr<ContextRecord>> m_contexts;
