@@ -321,12 +321,13 @@ WxResult TaskStore::StoreMergedTask(TaskRecord& merged, const TaskRecord& servic
     if (record.sStatusLog.empty()) record.sStatusLog = stored->sStatusLog;
     if (record.sStatusLog.empty()) record.sStatusLog = "MOD";
 
-    StoreTransaction transaction(*this);
-    WxResult status = transaction.Status();
+    std::optional<StoreTransaction> transaction;
+    if (m_nTransactionDepth == 0) transaction.emplace(*this);
+    WxResult status = transaction ? transaction->Status() : WX_OK;
     if (status == WX_OK) status = WriteTaskRow(record, false);
     if (status == WX_OK) status = WriteTaskLinks(record);
     if (status == WX_OK) status = WriteBase(KeyOf(record), revision, &service);
-    if (status == WX_OK) status = transaction.Commit();
+    if (status == WX_OK && transaction) status = transaction->Commit();
     if (status != WX_OK) return status;
 
     SyncAssignList(record);

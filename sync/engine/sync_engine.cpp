@@ -263,7 +263,7 @@ public:
                  std::function<WxResult(ContextRecord&)> context,
                  std::function<WxResult(TagRecord&)> tag,
                  std::function<WxResult(ContactRecord&)> contact,
-                 std::function<WxResult(WireTask&, std::int64_t)> task)
+                 std::function<WxResult(WireTask&, std::int64_t, TaskRecord*)> task)
         : m_store(store),
           m_flags(flags),
           m_project(std::move(project)),
@@ -282,7 +282,7 @@ public:
         TaskRecord* stored = nullptr;
         m_store.FindTask(read.task.sId, read.task.sRepeatNo, stored);
         if (stored) OverStored(read, *stored);
-        return Ok(m_task(read, revision));
+        return Ok(m_task(read, revision, stored));
     }
     bool CollectionDone(const char* collection, std::size_t entries) override {
         static const char* const kOrder[] = {"projects", "contexts", "tags", "contacts", "tasks"};
@@ -305,7 +305,7 @@ private:
     std::function<WxResult(ContextRecord&)> m_context;
     std::function<WxResult(TagRecord&)> m_tag;
     std::function<WxResult(ContactRecord&)> m_contact;
-    std::function<WxResult(WireTask&, std::int64_t)> m_task;
+    std::function<WxResult(WireTask&, std::int64_t, TaskRecord*)> m_task;
     WxResult m_status = WX_OK;
 };
 
@@ -404,7 +404,9 @@ WxResult SyncEngine::MergeStream(SyncAnswerStream& answer, int& received) {
                 [this](ContactRecord& c) {
                     return MergeContact(std::make_unique<ContactRecord>(std::move(c)));
                 },
-                [this](WireTask& t, std::int64_t revision) { return MergeTaskEntry(t, revision); });
+                [this](WireTask& t, std::int64_t revision, TaskRecord* stored) {
+                    return MergeTaskEntry(t, revision, stored);
+                });
             if (answer.Read(visitor)) return WX_OK;
             return visitor.Status() != WX_OK ? visitor.Status() : WX_E_BAD_JSON;
         },
@@ -513,16 +515,14 @@ WxResult SyncEngine::ReadTasks(const Json::Value& answer, int& received) {
         TaskRecord* stored = nullptr;
         s.FindTask(id, ReadText(entry, "repeat_no"), stored);
         WireTask read = stored ? ReadTaskEntry(entry, *stored) : ReadTaskEntry(entry);
-        if (WxResult status = MergeTaskEntry(read, ReadRevision(entry))) return status;
+        if (WxResult status = MergeTaskEntry(read, ReadRevision(entry), stored)) return status;
     }
     received = entries.empty() ? 0 : 1;
     return WX_OK;
 }
 
-WxResult SyncEngine::MergeTaskEntry(WireTask& read, std::int64_t revision) {
+WxResult SyncEngine::MergeTaskEntry(WireTask& read, std::int64_t revision, TaskRecord* stored) {
     TaskStore& s = *m_env.store;
-    TaskRecord* stored = nullptr;
-    s.FindTask(read.task.sId, read.task.sRepeatNo, stored);
     if (!stored || stored->sStatusLog.empty()) return s.ApplyServiceTask(read.task, revision);
     TaskBase base;
     if (WxResult status = s.ReadTaskBase(KeyOf(*stored), base)) return status;

@@ -57,25 +57,42 @@ int IndexOf(std::string_view key, std::initializer_list<const char*> names) {
 struct SyncAnswerStream::Impl {
     explicit Impl(std::string& text) : m_text(text) {}
 
+    // Where one entry lies in the text, and whether it is an object (the
+    // others read as all defaults).
+    struct Span {
+        std::size_t nOffset = 0;
+        std::size_t nSize = 0;
+        bool bObject = false;
+    };
+
     std::string& m_text;
     std::size_t m_nSize = 0;
     od::parser m_parser;
     od::document m_doc;
     bool m_bIterated = false;
+    bool m_bChecked = false;
+    // The entries of each collection, in the order of the merge. The check
+    // reads the whole text once; then each entry is read on its own, so that
+    // the whole text's index is not kept while the merge runs.
+    std::vector<Span> m_spans[5];
+    od::parser m_entryParser;
+    od::parser* m_current = &m_parser;  // the one that reads now
     std::vector<std::uint8_t> m_scratch;
     std::string m_key;
     SyncAnswerVisitor* m_visitor = nullptr;  // null while checking
 
     bool Start() {
-        if (!m_bIterated) {
-            m_nSize = m_text.size();
-            m_text.append(simdjson::SIMDJSON_PADDING, ' ');
-            simdjson::padded_string_view view(m_text.data(), m_nSize, m_text.size());
-            if (m_parser.iterate(view).get(m_doc)) return false;
-            m_bIterated = true;
-            return true;
-        }
-        return m_doc.rewind(), true;
+        if (m_bIterated) return false;
+        m_bIterated = true;
+        m_nSize = m_text.size();
+        m_text.append(simdjson::SIMDJSON_PADDING, ' ');
+        simdjson::padded_string_view view(m_text.data(), m_nSize, m_text.size());
+        return !m_parser.iterate(view).get(m_doc);
+    }
+
+    const char* Location() {
+        const char* at = nullptr;
+        return m_doc.current_location().get(at) ? nullptr : at;
     }
 
     void Finish() {
@@ -103,7 +120,7 @@ struct SyncAnswerStream::Impl {
         m_scratch.resize(n + simdjson::SIMDJSON_PADDING);
         std::uint8_t* dst = m_scratch.data();
         std::string_view text;
-        if (m_parser.unescape(raw, dst).get(text)) return false;
+        if (m_current->unescape(raw, dst).get(text)) return false;
         out.assign(text);
         return true;
     }
@@ -546,45 +563,82 @@ struct SyncAnswerStream::Impl {
         });
     }
 
-    bool Collection(int which, od::value list) {
-        static const char* const kNames[] = {"projects", "contexts", "tags", "contacts", "tasks"};
-        std::size_t count = 0;
+    // One entry of a collection: read, and handed to the visitor if there
+    // is one.
+    bool Entry(int which, od::value e) {
         SyncAnswerVisitor* v = m_visitor;
-        bool read = false;
         switch (which) {
-            case 0:
-                read = Entries(list, count, [&](od::value e) {
-                    ProjectRecord p;
-                    return ReadProject(e, p) && (!v || v->Project(p));
-                });
-                break;
-            case 1:
-                read = Entries(list, count, [&](od::value e) {
-                    ContextRecord c;
-                    return ReadContext(e, c) && (!v || v->Context(c));
-                });
-                break;
-            case 2:
-                read = Entries(list, count, [&](od::value e) {
-                    TagRecord t;
-                    return ReadTag(e, t) && (!v || v->Tag(t));
-                });
-                break;
-            case 3:
-                read = Entries(list, count, [&](od::value e) {
-                    ContactRecord c;
-                    return ReadContact(e, c) && (!v || v->Contact(c));
-                });
-                break;
-            default:
-                read = Entries(list, count, [&](od::value e) {
-                    WireTask task;
-                    std::int64_t revision = 0;
-                    return ReadTask(e, task, revision) && (!v || v->Task(task, revision));
-                });
+            case 0: {
+                ProjectRecord p;
+                return ReadProject(e, p) && (!v || v->Project(p));
+            }
+            case 1: {
+                ContextRecord c;
+                return ReadContext(e, c) && (!v || v->Context(c));
+            }
+            case 2: {
+                TagRecord t;
+                return ReadTag(e, t) && (!v || v->Tag(t));
+            }
+            case 3: {
+                ContactRecord c;
+                return ReadContact(e, c) && (!v || v->Contact(c));
+            }
+            default: {
+                WireTask task;
+                std::int64_t revision = 0;
+                return ReadTask(e, task, revision) && (!v || v->Task(task, revision));
+            }
         }
-        return read && (!v || v->CollectionDone(kNames[which], count));
     }
+
+    // Checks the entries of a collection and notes where each lies.
+    bool CheckCollection(int which, od::value list) {
+        std::size_t count = 0;
+        return Entries(list, count, [&](od::value e) {
+            od::json_type type;
+            const char* begin = Location();
+            if (!begin || e.type().get(type) || !Entry(which, e)) return false;
+            const char* end = Location();
+            if (!end || end < begin) return false;
+            m_spans[which].push_back({static_cast<std::size_t>(begin - m_text.data()),
+                                      static_cast<std::size_t>(end - begin),
+                                      type == od::json_type::object});
+            return true;
+        });
+    }
+
+    // Reads the noted entries of a collection, each on its own.
+    bool ReadCollection(int which) {
+        static const char* const kNames[] = {"projects", "contexts", "tags", "contacts", "tasks"};
+        for (const Span& span : m_spans[which]) {
+            if (!span.bObject) {
+                // Not an object: every field at its default, as the document readers give.
+                if (!Entry(which, NoObject())) return false;
+                continue;
+            }
+            const simdjson::padded_string_view view(m_text.data() + span.nOffset, span.nSize,
+                                                    m_text.size() - span.nOffset);
+            od::document entry;
+            od::value value;
+            if (m_entryParser.iterate(view).get(entry) || entry.get_value().get(value) ||
+                !Entry(which, value))
+                return false;
+        }
+        return m_visitor->CollectionDone(kNames[which], m_spans[which].size());
+    }
+
+    // A value that is no object, for the entries that are none.
+    od::value NoObject() {
+        static const simdjson::padded_string kNull("[null]", 6);
+        od::array array;
+        if (m_nullParser.iterate(kNull).get(m_nullDoc) || m_nullDoc.get_array().get(array))
+            return od::value();
+        return *array.begin();
+    }
+
+    od::parser m_nullParser;
+    od::document m_nullDoc;
 };
 
 SyncAnswerStream::SyncAnswerStream(std::string& text) : m_impl(std::make_unique<Impl>(text)) {}
@@ -605,7 +659,7 @@ bool SyncAnswerStream::Check() {
     Impl& s = *m_impl;
     s.m_visitor = nullptr;
     m_tServerTime = 0;
-    if (!s.Start()) return false;
+    if (s.m_bChecked || !s.Start()) return false;
     od::object root;
     if (s.m_doc.get_object().get(root)) return false;
     bool resources = false;
@@ -623,33 +677,26 @@ bool SyncAnswerStream::Check() {
             resources = true;
             od::object object;
             if (value.get_object().get(object)) return false;
-            return s.Fields(object, {"projects", "contexts", "tags", "contacts", "tasks"}, 2,
-                            [&](int which, od::value list) { return s.Collection(which, list); });
+            return s.Fields(
+                object, {"projects", "contexts", "tags", "contacts", "tasks"}, 2,
+                [&](int which, od::value list) { return s.CheckCollection(which, list); });
         });
     // Nothing may follow the answer.
-    const char* after = nullptr;
-    const bool atEnd = s.m_doc.current_location().get(after) != simdjson::SUCCESS;
-    return read && atEnd && resources && m_tServerTime > 0;
+    const bool atEnd = read && s.Location() == nullptr;
+    s.m_bChecked = read && atEnd && resources && m_tServerTime > 0;
+    // The index of the whole text is not needed any more.
+    s.m_doc = od::document();
+    s.m_parser = od::parser();
+    return s.m_bChecked;
 }
 
 bool SyncAnswerStream::Read(SyncAnswerVisitor& visitor) {
     Impl& s = *m_impl;
-    if (!s.Start()) return false;
+    if (!s.m_bChecked) return false;
     s.m_visitor = &visitor;
-    od::object root;
-    od::object resources;
-    if (s.m_doc.get_object().get(root) || root.find_field_unordered("resources").get_object().get(
-                                              resources))
-        return false;
-    static const char* const kNames[] = {"projects", "contexts", "tags", "contacts", "tasks"};
+    s.m_current = &s.m_entryParser;
     for (int which = 0; which < 5; ++which) {
-        od::value list;
-        const simdjson::error_code error = resources.find_field_unordered(kNames[which]).get(list);
-        if (error == simdjson::NO_SUCH_FIELD) {
-            if (!visitor.CollectionDone(kNames[which], 0)) return false;
-            continue;
-        }
-        if (error || !s.Collection(which, list)) return false;
+        if (!s.ReadCollection(which)) return false;
     }
     return true;
 }

@@ -164,7 +164,8 @@ public:
     WxResult ApplyServiceTask(TaskRecord& task, std::int64_t revision);
     // A task merged from local changes and the service's copy `service` at
     // `revision`: stored with the local mark (it still has to be sent) and
-    // filed by its state; `service` becomes its base.
+    // filed by its state; `service` becomes its base. Inside a transaction
+    // of the caller's, like ApplyServiceTask.
     WxResult StoreMergedTask(TaskRecord& merged, const TaskRecord& service,
                              std::int64_t revision);
     // The service accepted `pushed` as its copy at `revision`.

@@ -121,7 +121,7 @@ private:
     WxResult MergeTag(std::unique_ptr<TagRecord> tag);
     WxResult MergeContact(std::unique_ptr<ContactRecord> contact);
     // `read` is the entry read over the stored task, if there is one.
-    WxResult MergeTaskEntry(WireTask& read, std::int64_t revision);
+    WxResult MergeTaskEntry(WireTask& read, std::int64_t revision, TaskRecord* stored);
 
     SyncEnvironment m_env;
     std::string m_sStoreError;
