@@ -176,9 +176,12 @@ WxResult SyncEngine::PushLocalChanges() {
     // The first goes alone, so that a question for credentials (of the
     // proxy, of the secret store) comes once; the rest go several at a time.
     if (!pushes.empty()) push(0);
-    if (pushes.size() > 1) {
-        if (!m_pool) m_pool = std::make_unique<RequestPool>(kPushConnections - 1, m_env.threadStart);
+    if (pushes.size() > 1 && m_env.nPushConnections > 1) {
+        if (!m_pool)
+            m_pool = std::make_unique<RequestPool>(m_env.nPushConnections - 1, m_env.threadStart);
         m_pool->Run(pushes.size() - 1, [&](std::size_t i) { push(i + 1); });
+    } else {
+        for (std::size_t i = 1; i < pushes.size(); ++i) push(i);
     }
     for (WxResult code : codes) Keep(result, code);
     return result;

@@ -48,6 +48,8 @@ struct SyncEnvironment {
     // Runs once when the worker starts (the update check).
     std::function<void()> updateCheck;
     SyncReport* report = nullptr;
+    // Task posts in flight at once, each on a connection of its own.
+    std::size_t nPushConnections = 3;
 };
 
 class RequestPool;
@@ -92,9 +94,6 @@ public:
     // The text of the last store failure met by a sync step.
     const std::string& LastStoreError() const { return m_sStoreError; }
     const SyncEnvironment& Environment() const { return m_env; }
-
-    // Requests in flight at once while tasks are pushed.
-    static constexpr std::size_t kPushConnections = 3;
 
 private:
     struct TaskPush;
