@@ -75,13 +75,12 @@ std::string EncodeCopy(const TaskRecord& t) {
     w.Number(kCopyLayout);
     for (const std::string* s :
          {&t.sId, &t.sRepeatNo, &t.sTitle, &t.sNotes, &t.sContext, &t.sProject, &t.sAttribute,
-          &t.sForwordedBy, &t.sAssignmentAutocomplete, &t.sAssignmentAttribute, &t.sMode,
-          &t.sMonth, &t.sDay, &t.sWeek, &t.sDate})
+          &t.sForwordedBy, &t.sAssignmentAutocomplete, &t.sAssignmentAttribute, &t.sMode, &t.sMonth,
+          &t.sDay, &t.sWeek, &t.sDate})
         w.Text(*s);
-    for (std::int64_t n :
-         {std::int64_t{t.bAllDay}, std::int64_t{t.nPriority}, t.tStartAt, t.tEndAt, t.tCompleted,
-          t.tTrashed, t.tArchived, t.tDeleted, t.tCreated, t.tUpdated, t.tHidden,
-          std::int64_t{t.nCycle}, t.tEndsOn})
+    for (std::int64_t n : {std::int64_t{t.bAllDay}, std::int64_t{t.nPriority}, t.tStartAt, t.tEndAt,
+                           t.tCompleted, t.tTrashed, t.tArchived, t.tDeleted, t.tCreated,
+                           t.tUpdated, t.tHidden, std::int64_t{t.nCycle}, t.tEndsOn})
         w.Number(n);
     w.Number(static_cast<std::int64_t>(t.vTags.size()));
     for (const std::string& tag : t.vTags) w.Text(tag);
@@ -110,8 +109,8 @@ bool DecodeCopy(std::string_view text, TaskBase& base) {
     TaskRecord& t = base.copy;
     for (std::string* s :
          {&t.sId, &t.sRepeatNo, &t.sTitle, &t.sNotes, &t.sContext, &t.sProject, &t.sAttribute,
-          &t.sForwordedBy, &t.sAssignmentAutocomplete, &t.sAssignmentAttribute, &t.sMode,
-          &t.sMonth, &t.sDay, &t.sWeek, &t.sDate}) {
+          &t.sForwordedBy, &t.sAssignmentAutocomplete, &t.sAssignmentAttribute, &t.sMode, &t.sMonth,
+          &t.sDay, &t.sWeek, &t.sDate}) {
         if (!r.Text(*s)) return false;
     }
     if (!r.Small(t.bAllDay) || !r.Small(t.nPriority)) return false;
@@ -285,14 +284,14 @@ WxResult TaskStore::ApplyServiceTask(TaskRecord& task, std::int64_t revision) {
         }
     }
     const bool sameAsService = record.tStartAt == task.tStartAt &&
-                               record.tDeleted == task.tDeleted &&
-                               record.tTrashed == task.tTrashed;
+                               record.tDeleted == task.tDeleted && record.tTrashed == task.tTrashed;
 
     std::optional<StoreTransaction> transaction;
     if (m_nTransactionDepth == 0) transaction.emplace(*this);
     WxResult status = transaction ? transaction->Status() : WX_OK;
     if (status == WX_OK) status = WriteServiceRowAndLinks(record, stored);
-    if (status == WX_OK) status = WriteBase(KeyOf(record), revision, sameAsService ? nullptr : &task);
+    if (status == WX_OK)
+        status = WriteBase(KeyOf(record), revision, sameAsService ? nullptr : &task);
     if (status == WX_OK && transaction) status = transaction->Commit();
     if (status != WX_OK) return status;
 

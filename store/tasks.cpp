@@ -183,9 +183,10 @@ WxResult TaskStore::FileTask(const std::string& id, const std::string& repeatNo,
 }
 
 WxResult TaskStore::WriteAssignItems(const TaskRecord& task, bool clearFirst) {
-    WxResult status = clearFirst ? ExecSql("DELETE FROM assign_item where taskid = ? and repeat_no = ?;",
-                                           {task.sId, task.sRepeatNo})
-                                 : WX_OK;
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM assign_item where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const AssignItem* item : task.vAssignItems) {
         if (status != WX_OK) break;
         if (!item) continue;
@@ -197,9 +198,10 @@ WxResult TaskStore::WriteAssignItems(const TaskRecord& task, bool clearFirst) {
 }
 
 WxResult TaskStore::WriteReminders(const TaskRecord& task, bool clearFirst) {
-    WxResult status = clearFirst ? ExecSql("DELETE FROM reminder where taskid = ? and repeat_no = ?;",
-                                           {task.sId, task.sRepeatNo})
-                                 : WX_OK;
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM reminder where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const ReminderRecord* r : task.vReminders) {
         if (status != WX_OK) break;
         if (!r) continue;
@@ -213,9 +215,10 @@ WxResult TaskStore::WriteReminders(const TaskRecord& task, bool clearFirst) {
 }
 
 WxResult TaskStore::WriteTaskTags(const TaskRecord& task, bool clearFirst) {
-    WxResult status = clearFirst ? ExecSql("DELETE FROM task_tag where taskid = ? and repeat_no = ?;",
-                                           {task.sId, task.sRepeatNo})
-                                 : WX_OK;
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM task_tag where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const std::string& tag : task.vTags) {
         if (status != WX_OK) break;
         status = ExecSql("INSERT INTO task_tag (tag, taskid, repeat_no) VALUES(?,?,?);",
@@ -375,7 +378,7 @@ WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, bool insert,
 }
 
 WxResult TaskStore::ExecChange(std::string_view sql, std::initializer_list<SqlValue> params,
-                              const TaskRecord& before, bool local) {
+                               const TaskRecord& before, bool local) {
     StoreTransaction transaction(*this);
     WxResult status = transaction.Status();
     if (status == WX_OK && local) status = NoteLocalChange(before);

@@ -3,8 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -207,9 +207,8 @@ bool HttpClient::AskProxyCredentials(const std::string& proxy, int attempt, bool
                                      ProxyCredentials& credentials) {
     std::lock_guard question(m_proxyQuestion);
     ProxyCredentials accepted;
-    if (CachedProxyCredentials(proxy, accepted) &&
-        (!tried || accepted.sUser != credentials.sUser ||
-         accepted.sPassword != credentials.sPassword)) {
+    if (CachedProxyCredentials(proxy, accepted) && (!tried || accepted.sUser != credentials.sUser ||
+                                                    accepted.sPassword != credentials.sPassword)) {
         credentials = accepted;
         return true;
     }

@@ -101,10 +101,11 @@ void BM_ClientPosts(benchmark::State& state) {
                 if (client.HttpPost(url, "{}") != 200) ++failed;
         };
         std::vector<std::thread> helpers;
-        for (int i = 1; i < threads; ++i) helpers.emplace_back([&] {
-            post();
-            CloseHttpConnections();
-        });
+        for (int i = 1; i < threads; ++i)
+            helpers.emplace_back([&] {
+                post();
+                CloseHttpConnections();
+            });
         post();
         for (std::thread& t : helpers) t.join();
         if (failed) state.SkipWithError("posts failed");

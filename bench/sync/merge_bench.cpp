@@ -191,8 +191,7 @@ void BM_DownloadAnswer(benchmark::State& state) {
     f.Open(Held::kNothing);
     for (auto _ : state) {
         std::string body;
-        if (f.Http().HttpGet(f.Url("/v1/sync_many"), body) != 200)
-            state.SkipWithError("no answer");
+        if (f.Http().HttpGet(f.Url("/v1/sync_many"), body) != 200) state.SkipWithError("no answer");
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -39,8 +39,8 @@ Result<void> SyncService::PostTask(const Account& account, const StoredTask& tas
     return {};
 }
 
-Result<TaskPushOutcome> SyncService::PostTaskOnBase(const Account& account,
-                                                    const StoredTask& task, std::int64_t base) {
+Result<TaskPushOutcome> SyncService::PostTaskOnBase(const Account& account, const StoredTask& task,
+                                                    std::int64_t base) {
     return StoreTask(account, task, &base);
 }
 

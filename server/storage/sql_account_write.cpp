@@ -110,8 +110,8 @@ public:
         const std::string where =
             " WHERE account_id = $1 AND task_id = $2 AND repeat_no = $3 ORDER BY seq";
 
-        auto reminders = m_lease->Query("SELECT mode, time, view, sent FROM task_reminders" + where,
-                                        key);
+        auto reminders =
+            m_lease->Query("SELECT mode, time, view, sent FROM task_reminders" + where, key);
         if (!reminders) return reminders.error();
         for (std::size_t i = 0; i < reminders->size(); ++i) {
             ReminderRecord r;
@@ -125,7 +125,8 @@ public:
         }
         auto tags = m_lease->Query("SELECT name FROM task_tags" + where, key);
         if (!tags) return tags.error();
-        for (std::size_t i = 0; i < tags->size(); ++i) task.record.vTags.push_back(tags->Text(i, 0));
+        for (std::size_t i = 0; i < tags->size(); ++i)
+            task.record.vTags.push_back(tags->Text(i, 0));
         auto items = m_lease->Query("SELECT contact, status FROM task_assignments" + where, key);
         if (!items) return items.error();
         for (std::size_t i = 0; i < items->size(); ++i) {

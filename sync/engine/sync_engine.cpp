@@ -191,7 +191,8 @@ WxResult SyncEngine::PushOneTask(TaskPush& push, const std::string& url) {
     for (int round = 0;; ++round) {
         std::string answer;
         RequestExtras extras;
-        extras.vHeaders = {std::string(kBaseRevisionHeader) + ": " + std::to_string(push.nRevision)};
+        extras.vHeaders = {std::string(kBaseRevisionHeader) + ": " +
+                           std::to_string(push.nRevision)};
         extras.answerBody = &answer;
         const int status = m_env.http->HttpPost(url, push.body, extras);
         const WxResult code = MapHttpStatus(status);
@@ -234,9 +235,9 @@ bool SyncEngine::MergeRefusedPush(TaskPush& push, const std::string& answer) {
         RecordStoreError();
         return false;
     }
-    WireTask merged = MergeTask({*stored, LocalEditTime(*stored, base)},
-                                base.bCopy ? &base.copy : nullptr,
-                                {current.task, current.task.tUpdated});
+    WireTask merged =
+        MergeTask({*stored, LocalEditTime(*stored, base)}, base.bCopy ? &base.copy : nullptr,
+                  {current.task, current.task.tUpdated});
     if (store.StoreMergedTask(merged.task, current.task, revision) != WX_OK) {
         RecordStoreError();
         return false;
@@ -403,7 +404,9 @@ WxResult SyncEngine::MergeStream(SyncAnswerStream& answer, int& received) {
                 [this](ContextRecord& c) {
                     return MergeContext(std::make_unique<ContextRecord>(std::move(c)));
                 },
-                [this](TagRecord& t) { return MergeTag(std::make_unique<TagRecord>(std::move(t))); },
+                [this](TagRecord& t) {
+                    return MergeTag(std::make_unique<TagRecord>(std::move(t)));
+                },
                 [this](ContactRecord& c) {
                     return MergeContact(std::make_unique<ContactRecord>(std::move(c)));
                 },
@@ -535,8 +538,7 @@ WxResult SyncEngine::MergeTaskEntry(WireTask& read, std::int64_t revision, TaskR
     // already started from brings nothing new.
     if (revision > 0 && revision == base.nRevision) return WX_OK;
     WireTask merged = MergeTask({*stored, LocalEditTime(*stored, base)},
-                                base.bCopy ? &base.copy : nullptr,
-                                {read.task, read.task.tUpdated});
+                                base.bCopy ? &base.copy : nullptr, {read.task, read.task.tUpdated});
     return s.StoreMergedTask(merged.task, read.task, revision);
 }
 

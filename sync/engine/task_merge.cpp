@@ -11,9 +11,8 @@ namespace {
 using Reminder = std::tuple<std::string, std::string, UnixTime>;  // mode, view, time
 using Assignment =
     std::tuple<std::string, std::string, std::vector<std::pair<std::string, std::string>>>;
-using Repeat =
-    std::tuple<std::int32_t, std::string, UnixTime, std::string, std::string, std::string,
-               std::string>;
+using Repeat = std::tuple<std::int32_t, std::string, UnixTime, std::string, std::string,
+                          std::string, std::string>;
 
 Reminder KeyOfReminder(const ReminderRecord& r) {
     return {r.sMode, r.sView, r.tTime};
@@ -152,8 +151,8 @@ WireTask MergeTask(const MergeSide& localSide, const TaskRecord* base,
 
     const Assignment baseAssignment = base ? AssignmentOf(*base) : Assignment();
     const TaskRecord& assignedBy =
-        decide.Pick(AssignmentOf(local), base ? &baseAssignment : nullptr,
-                    AssignmentOf(remote)) == Side::kRemote
+        decide.Pick(AssignmentOf(local), base ? &baseAssignment : nullptr, AssignmentOf(remote)) ==
+                Side::kRemote
             ? remote
             : local;
     t.sAssignmentAutocomplete = assignedBy.sAssignmentAutocomplete;

@@ -208,8 +208,8 @@ struct SyncAnswerStream::Impl {
                         m.bInt = integral && v >= std::numeric_limits<std::int32_t>::min() &&
                                  v <= std::numeric_limits<std::int32_t>::max();
                         m.nInt = m.bInt ? static_cast<std::int32_t>(v) : 0;
-                        m.bInt64 = integral && v >= -9223372036854775808.0 &&
-                                   v < 9223372036854775808.0;
+                        m.bInt64 =
+                            integral && v >= -9223372036854775808.0 && v < 9223372036854775808.0;
                         m.nInt64 = m.bInt64 ? static_cast<std::int64_t>(v) : 0;
                     }
                 }
@@ -287,11 +287,20 @@ struct SyncAnswerStream::Impl {
                          Member m;
                          if (!Read(v, m)) return false;
                          switch (i) {
-                             case 0: p.sName = CleanText(m); break;
-                             case 1: p.tCompleted = Time(m); break;
-                             case 2: p.tCreated = Time(m); break;
-                             case 3: p.tDeleted = Time(m); break;
-                             default: p.nPosition = Int(m);
+                             case 0:
+                                 p.sName = CleanText(m);
+                                 break;
+                             case 1:
+                                 p.tCompleted = Time(m);
+                                 break;
+                             case 2:
+                                 p.tCreated = Time(m);
+                                 break;
+                             case 3:
+                                 p.tDeleted = Time(m);
+                                 break;
+                             default:
+                                 p.nPosition = Int(m);
                          }
                          return true;
                      });
@@ -302,10 +311,17 @@ struct SyncAnswerStream::Impl {
             Member m;
             if (!Read(v, m)) return false;
             switch (i) {
-                case 0: c.sName = CleanText(m); break;
-                case 1: c.tCreated = Time(m); break;
-                case 2: c.tDeleted = Time(m); break;
-                default: c.nPosition = Int(m);
+                case 0:
+                    c.sName = CleanText(m);
+                    break;
+                case 1:
+                    c.tCreated = Time(m);
+                    break;
+                case 2:
+                    c.tDeleted = Time(m);
+                    break;
+                default:
+                    c.nPosition = Int(m);
             }
             return true;
         });
@@ -316,10 +332,17 @@ struct SyncAnswerStream::Impl {
             Member m;
             if (!Read(v, m)) return false;
             switch (i) {
-                case 0: t.sName = CleanText(m); break;
-                case 1: t.tCreated = Time(m); break;
-                case 2: t.tDeleted = Time(m); break;
-                default: t.nRank = Int(m);
+                case 0:
+                    t.sName = CleanText(m);
+                    break;
+                case 1:
+                    t.tCreated = Time(m);
+                    break;
+                case 2:
+                    t.tDeleted = Time(m);
+                    break;
+                default:
+                    t.nRank = Int(m);
             }
             return true;
         });
@@ -365,20 +388,20 @@ struct SyncAnswerStream::Impl {
             t.sWeek.clear();
             od::object object;
             if (v.get_object().get(object)) return false;
-            return Fields(object, {"cycle", "ends_on", "mode", "date", "day", "month", "week"}, 5,
-                          [&](int i, od::value member) {
-                              Member m;
-                              if (!Read(member, m)) return false;
-                              std::string* texts[] = {&t.sMode, &t.sDate, &t.sDay, &t.sMonth,
-                                                      &t.sWeek};
-                              if (i == 0)
-                                  t.nCycle = Int(m);
-                              else if (i == 1)
-                                  t.tEndsOn = Time(m);
-                              else
-                                  *texts[i - 2] = Text(m);
-                              return true;
-                          });
+            return Fields(
+                object, {"cycle", "ends_on", "mode", "date", "day", "month", "week"}, 5,
+                [&](int i, od::value member) {
+                    Member m;
+                    if (!Read(member, m)) return false;
+                    std::string* texts[] = {&t.sMode, &t.sDate, &t.sDay, &t.sMonth, &t.sWeek};
+                    if (i == 0)
+                        t.nCycle = Int(m);
+                    else if (i == 1)
+                        t.tEndsOn = Time(m);
+                    else
+                        *texts[i - 2] = Text(m);
+                    return true;
+                });
         });
     }
 
@@ -419,15 +442,14 @@ struct SyncAnswerStream::Impl {
             t.sAssignmentAttribute.clear();
             od::object object;
             if (v.get_object().get(object)) return false;
-            return Fields(object, {"autocomplete", "attribute", "items"}, 5,
-                          [&](int i, od::value member) {
-                              if (i == 2) return ReadItems(member, out);
-                              Member m;
-                              if (!Read(member, m)) return false;
-                              (i == 0 ? t.sAssignmentAutocomplete : t.sAssignmentAttribute) =
-                                  Text(m);
-                              return true;
-                          });
+            return Fields(
+                object, {"autocomplete", "attribute", "items"}, 5, [&](int i, od::value member) {
+                    if (i == 2) return ReadItems(member, out);
+                    Member m;
+                    if (!Read(member, m)) return false;
+                    (i == 0 ? t.sAssignmentAutocomplete : t.sAssignmentAttribute) = Text(m);
+                    return true;
+                });
         });
     }
 
@@ -488,42 +510,85 @@ struct SyncAnswerStream::Impl {
         TaskRecord& t = out.task;
         t.bAllDay = 0;  // as a missing member reads
         const bool read = Entry(
-            value,
-            {"id", "repeat_no", "title", "notes", "context", "project", "attribute",
-             "forwarded_by", "all_day", "priority", "archived", "completed", "created", "deleted",
-             "end_at", "start_at", "trashed", "updated", "hidden", "repeater", "assignment",
-             "reminders", "tags", "revision"},
+            value, {"id",        "repeat_no",    "title",      "notes",     "context",  "project",
+                    "attribute", "forwarded_by", "all_day",    "priority",  "archived", "completed",
+                    "created",   "deleted",      "end_at",     "start_at",  "trashed",  "updated",
+                    "hidden",    "repeater",     "assignment", "reminders", "tags",     "revision"},
             [&](int i, od::value v) {
                 switch (i) {
-                    case 19: return ReadRepeater(v, out);
-                    case 20: return ReadAssignment(v, out);
-                    case 21: return ReadReminders(v, out);
-                    case 22: return ReadTags(v, out);
-                    default: break;
+                    case 19:
+                        return ReadRepeater(v, out);
+                    case 20:
+                        return ReadAssignment(v, out);
+                    case 21:
+                        return ReadReminders(v, out);
+                    case 22:
+                        return ReadTags(v, out);
+                    default:
+                        break;
                 }
                 Member m;
                 if (!Read(v, m)) return false;
                 switch (i) {
-                    case 0: t.sId = Text(m); break;
-                    case 1: t.sRepeatNo = Text(m); break;
-                    case 2: t.sTitle = CleanText(m); break;
-                    case 3: t.sNotes = CleanText(m); break;
-                    case 4: t.sContext = CleanText(m); break;
-                    case 5: t.sProject = CleanText(m); break;
-                    case 6: t.sAttribute = Text(m); break;
-                    case 7: t.sForwordedBy = Text(m); break;
-                    case 8: t.bAllDay = m.bTruth ? 1 : 0; break;
-                    case 9: t.nPriority = Int(m); break;
-                    case 10: t.tArchived = Time(m); break;
-                    case 11: t.tCompleted = Time(m); break;
-                    case 12: t.tCreated = Time(m); break;
-                    case 13: t.tDeleted = Time(m); break;
-                    case 14: t.tEndAt = Time(m); break;
-                    case 15: t.tStartAt = Time(m); break;
-                    case 16: t.tTrashed = Time(m); break;
-                    case 17: t.tUpdated = Time(m); break;
-                    case 18: t.tHidden = Time(m); break;
-                    default: revision = m.bInt64 ? m.nInt64 : 0;
+                    case 0:
+                        t.sId = Text(m);
+                        break;
+                    case 1:
+                        t.sRepeatNo = Text(m);
+                        break;
+                    case 2:
+                        t.sTitle = CleanText(m);
+                        break;
+                    case 3:
+                        t.sNotes = CleanText(m);
+                        break;
+                    case 4:
+                        t.sContext = CleanText(m);
+                        break;
+                    case 5:
+                        t.sProject = CleanText(m);
+                        break;
+                    case 6:
+                        t.sAttribute = Text(m);
+                        break;
+                    case 7:
+                        t.sForwordedBy = Text(m);
+                        break;
+                    case 8:
+                        t.bAllDay = m.bTruth ? 1 : 0;
+                        break;
+                    case 9:
+                        t.nPriority = Int(m);
+                        break;
+                    case 10:
+                        t.tArchived = Time(m);
+                        break;
+                    case 11:
+                        t.tCompleted = Time(m);
+                        break;
+                    case 12:
+                        t.tCreated = Time(m);
+                        break;
+                    case 13:
+                        t.tDeleted = Time(m);
+                        break;
+                    case 14:
+                        t.tEndAt = Time(m);
+                        break;
+                    case 15:
+                        t.tStartAt = Time(m);
+                        break;
+                    case 16:
+                        t.tTrashed = Time(m);
+                        break;
+                    case 17:
+                        t.tUpdated = Time(m);
+                        break;
+                    case 18:
+                        t.tHidden = Time(m);
+                        break;
+                    default:
+                        revision = m.bInt64 ? m.nInt64 : 0;
                 }
                 return true;
             });
@@ -663,24 +728,22 @@ bool SyncAnswerStream::Check() {
     od::object root;
     if (s.m_doc.get_object().get(root)) return false;
     bool resources = false;
-    const bool read =
-        s.Fields(root, {"server_time", "resources"}, 1, [&](int i, od::value value) {
-            if (i == 0) {
-                Member m;
-                if (!s.Read(value, m)) return false;
-                m_tServerTime = Impl::Time(m);
-                return true;
-            }
-            od::json_type type;
-            if (value.type().get(type)) return false;
-            if (type != od::json_type::object) return s.Walk(value, 2);
-            resources = true;
-            od::object object;
-            if (value.get_object().get(object)) return false;
-            return s.Fields(
-                object, {"projects", "contexts", "tags", "contacts", "tasks"}, 2,
-                [&](int which, od::value list) { return s.CheckCollection(which, list); });
-        });
+    const bool read = s.Fields(root, {"server_time", "resources"}, 1, [&](int i, od::value value) {
+        if (i == 0) {
+            Member m;
+            if (!s.Read(value, m)) return false;
+            m_tServerTime = Impl::Time(m);
+            return true;
+        }
+        od::json_type type;
+        if (value.type().get(type)) return false;
+        if (type != od::json_type::object) return s.Walk(value, 2);
+        resources = true;
+        od::object object;
+        if (value.get_object().get(object)) return false;
+        return s.Fields(object, {"projects", "contexts", "tags", "contacts", "tasks"}, 2,
+                        [&](int which, od::value list) { return s.CheckCollection(which, list); });
+    });
     // Nothing may follow the answer.
     const bool atEnd = read && s.Location() == nullptr;
     s.m_bChecked = read && atEnd && resources && m_tServerTime > 0;

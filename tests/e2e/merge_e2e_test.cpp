@@ -257,14 +257,14 @@ const MergeCase kCases[] = {
 
 const Order kOrders[] = {{true, true}, {true, false}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, MergeCases, testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kOrders)),
-    [](const testing::TestParamInfo<std::tuple<MergeCase, Order>>& param) {
-        const Order order = std::get<1>(param.param);
-        return std::string(std::get<0>(param.param).name) +
-               (order.aEditsFirst ? "_AEditsFirst" : "_BEditsFirst") +
-               (order.aSyncsFirst ? "_ASyncsFirst" : "_BSyncsFirst");
-    });
+INSTANTIATE_TEST_SUITE_P(Cases, MergeCases,
+                         testing::Combine(testing::ValuesIn(kCases), testing::ValuesIn(kOrders)),
+                         [](const testing::TestParamInfo<std::tuple<MergeCase, Order>>& param) {
+                             const Order order = std::get<1>(param.param);
+                             return std::string(std::get<0>(param.param).name) +
+                                    (order.aEditsFirst ? "_AEditsFirst" : "_BEditsFirst") +
+                                    (order.aSyncsFirst ? "_ASyncsFirst" : "_BSyncsFirst");
+                         });
 
 class MergeFaults : public MergeE2E, public testing::WithParamInterface<bool> {};
 

@@ -77,8 +77,9 @@ TEST(SoakE2E, shouldKeepEveryAcknowledgedEditWhileBothDevicesSync) {
     constexpr int kTasks = 6;
     std::vector<std::string> tasks;
     for (int i = 0; i < kTasks; ++i)
-        tasks.push_back(syncer.Add({"Shared " + std::to_string(i), "--box", "next", "--tag", "base"})
-                            .substr(0, 10));
+        tasks.push_back(
+            syncer.Add({"Shared " + std::to_string(i), "--box", "next", "--tag", "base"})
+                .substr(0, 10));
     syncer.SyncOk();
     editor.SyncOk();
 
@@ -88,8 +89,8 @@ TEST(SoakE2E, shouldKeepEveryAcknowledgedEditWhileBothDevicesSync) {
     auto run = [&](const Device& device, const char* prefix, bool everySecond, Edits& edits) {
         auto lastSync = Clock::now();
         for (int n = 0; Clock::now() < deadline; ++n) {
-            const bool sync = everySecond ? Clock::now() - lastSync >= std::chrono::seconds(1)
-                                          : n % 4 == 3;
+            const bool sync =
+                everySecond ? Clock::now() - lastSync >= std::chrono::seconds(1) : n % 4 == 3;
             if (sync) {
                 lastSync = Clock::now();
                 ++edits.nSyncs;
@@ -138,7 +139,8 @@ TEST(SoakE2E, shouldKeepEveryAcknowledgedEditWhileBothDevicesSync) {
     EXPECT_EQ(bySyncer.nRefusedEdits + byEditor.nRefusedEdits, 0);
     EXPECT_NE(syncer.Ok({"status"}).find("not sent yet: 0 task(s)"), std::string::npos);
     EXPECT_NE(editor.Ok({"status"}).find("not sent yet: 0 task(s)"), std::string::npos);
-    std::printf("%d s: %d edits acknowledged, %d present; syncs %d (%d failed) and %d (%d failed)\n",
-                SoakSeconds(), acknowledged, present, bySyncer.nSyncs, bySyncer.nFailedSyncs,
-                byEditor.nSyncs, byEditor.nFailedSyncs);
+    std::printf(
+        "%d s: %d edits acknowledged, %d present; syncs %d (%d failed) and %d (%d failed)\n",
+        SoakSeconds(), acknowledged, present, bySyncer.nSyncs, bySyncer.nFailedSyncs,
+        byEditor.nSyncs, byEditor.nFailedSyncs);
 }

@@ -24,8 +24,8 @@ protected:
 
     // The task entries of a full pull, by id, and their revisions.
     std::map<std::string, std::int64_t> Revisions(test::TestClient& client, bool ask) {
-        auto reply = client.Get("/v1/sync_many",
-                                ask ? httplib::Headers{{kRevisionsHeader, "1"}} : httplib::Headers{});
+        auto reply = client.Get(
+            "/v1/sync_many", ask ? httplib::Headers{{kRevisionsHeader, "1"}} : httplib::Headers{});
         EXPECT_EQ(reply.status, 200) << reply.body;
         const Json::Value answer = Parse(reply.body);
         std::map<std::string, std::int64_t> revisions;

@@ -150,8 +150,7 @@ INSTANTIATE_TEST_SUITE_P(
         R"({"resources": {"tasks": {"entries": [{"id": "t"}]}, "projects": {"entries": [{"name": "p"}]},
             "tags": null, "contexts": [], "contacts": {"entries": {"0": {"email": "x"}}}},
             "server_time": "2011-03-13 15:06:40 +0800"})",
-        R"({"server_time": "2011-03-13 15:06:40 +0800", "resources": {}})",
-        Answer(""),
+        R"({"server_time": "2011-03-13 15:06:40 +0800", "resources": {}})", Answer(""),
         // Members missing, null or of the wrong type, as the readers' tests have them.
         Answer(R"({}, null, 42, "entry", [{"name": "Home"}])"),
         Answer(R"({"name": null, "pos": null, "created": null, "deleted": null, "email": null,
@@ -167,14 +166,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {"id": "p", "priority": 1e300, "all_day": [0], "revision": 2.5},
                   {"id": "q", "priority": -2147483648, "all_day": {"a": 0}, "revision": true})"),
         // Flags by the format's boolean conversion.
-        Answer(R"({"id": "a", "all_day": "0"}, {"id": "b", "all_day": 2}, {"id": "c", "all_day": -1},
+        Answer(
+            R"({"id": "a", "all_day": "0"}, {"id": "b", "all_day": 2}, {"id": "c", "all_day": -1},
                   {"id": "d", "all_day": 0.5}, {"id": "e", "all_day": []}, {"id": "f", "all_day": {}},
                   {"id": "g", "all_day": false}, {"id": "h", "all_day": "\u0000"})"),
         // Escapes in keys and values, and text that needs no escape.
         Answer(R"({"i\u0064": "esc\"aped\\\/", "title": "tab\there \ud83d\ude00",
                   "no\u0074es": "\u00fcber", "project": "plain \u4e2d"})"),
         // Times with and without their zone, impossible ones, and in other forms.
-        Answer(R"({"id": "t", "start_at": "2011-03-13 15:06:40", "end_at": "2026-02-30 25:61:61 +0000",
+        Answer(
+            R"({"id": "t", "start_at": "2011-03-13 15:06:40", "end_at": "2026-02-30 25:61:61 +0000",
                   "completed": "1969-12-31 23:59:59 +0000", "trashed": "2011-03-13 15:06:40 +0530",
                   "hidden": "yesterday", "created": "", "deleted": 5})"),
         // Unknown members of every kind, nested.
@@ -194,8 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     Answers, FallbackAnswer,
     testing::Values(
         "", "{", "[]", "null", "\"text\"", "<html>502 Bad Gateway</html>",
-        Answer(R"({"id": "t"})") + " trailing",
-        Answer(R"({"id": "t"})") + " {}",
+        Answer(R"({"id": "t"})") + " trailing", Answer(R"({"id": "t"})") + " {}",
         Answer(R"({"id": "t"} // a comment
         )"),
         Answer("{\"id\": \"t\", \"title\": \"Caf\xC3 \xFF\"}"),
@@ -207,8 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         Answer(R"({"id": "t"})", R"("tasks": {"entries": []},)"),
         Answer(R"({"id": "t", "priority": 123456789012345678901234567890})"),
         Answer(R"({"id": "t", "x": )" + std::string(100, '[') + std::string(100, ']') + "}"),
-        Answer(R"({"id": "t", "all_day": tru})"),
-        Answer(R"({"id": "t", "priority": 01})"),
+        Answer(R"({"id": "t", "all_day": tru})"), Answer(R"({"id": "t", "priority": 01})"),
         R"({"resources": {"tasks": {"entries": []}}})",
         R"({"server_time": "2011-03-13 15:06:40 +0800", "resources": []})",
         R"({"server_time": "never", "resources": {}})",

@@ -423,7 +423,8 @@ TEST_F(HttpClientTest, shouldServeSeveralThreadsAtOnceEachOnItsOwnConnection) {
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
     std::map<int, int> perConnection;
-    for (const TestHttpsServer::Seen& seen : m_server->Requests()) ++perConnection[seen.nRemotePort];
+    for (const TestHttpsServer::Seen& seen : m_server->Requests())
+        ++perConnection[seen.nRemotePort];
     EXPECT_EQ(perConnection.size(), static_cast<size_t>(kThreads));
     for (const auto& [port, requests] : perConnection) EXPECT_EQ(requests, kRequests);
 }

@@ -113,16 +113,19 @@ INSTANTIATE_TEST_SUITE_P(
                       EXPECT_EQ(m.tDeleted, kEarlier);
                       EXPECT_EQ(m.sNotes, "edited later");
                   }},
-        MergeCase{"RemoteCompletionAndLocalTrash",
-                  [](Version& v) { v.task.tTrashed = kLater; },
+        MergeCase{"RemoteCompletionAndLocalTrash", [](Version& v) { v.task.tTrashed = kLater; },
                   [](Version& v) { v.task.tCompleted = kEarlier; }, true,
                   [](const TaskRecord& m) {
                       EXPECT_EQ(m.tTrashed, kLater);
                       EXPECT_EQ(m.tCompleted, kEarlier);
                   }},
         MergeCase{"TagsAsSets",
-                  [](Version& v) { v.task.vTags = {"home", "local"}; },   // work removed
-                  [](Version& v) { v.task.vTags = {"work", "remote"}; },  // home removed
+                  [](Version& v) {
+                      v.task.vTags = {"home", "local"};
+                  },  // work removed
+                  [](Version& v) {
+                      v.task.vTags = {"work", "remote"};
+                  },  // home removed
                   true,
                   [](const TaskRecord& m) {
                       EXPECT_EQ(m.vTags, (std::vector<std::string>{"local", "remote"}));

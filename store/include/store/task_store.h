@@ -166,8 +166,7 @@ public:
     // `revision`: stored with the local mark (it still has to be sent) and
     // filed by its state; `service` becomes its base. Inside a transaction
     // of the caller's, like ApplyServiceTask.
-    WxResult StoreMergedTask(TaskRecord& merged, const TaskRecord& service,
-                             std::int64_t revision);
+    WxResult StoreMergedTask(TaskRecord& merged, const TaskRecord& service, std::int64_t revision);
     // The service accepted `pushed` as its copy at `revision`.
     WxResult RecordPushedBase(const TaskRecord& pushed, std::int64_t revision);
 

@@ -18,13 +18,12 @@ struct MergeSide {
 // Field by field: a field that changed on one side takes that side's
 // value; one that changed on both takes the value of the later edit (times
 // have seconds; of two edits in the same second the local one stands: the
-// device that merges is the one whose user just made it). The repeat rule and the assignment count as one field
-// each. Completion, the Trash, deletion and archiving are fields like the
-// others: a deletion on one side holds against edits of other fields on the
-// other. Tags and reminders merge as sets: what a side added is kept, what a
-// side removed from the base goes; a reminder kept by both is fired when
-// either fired it. Without a base, every field that differs counts as
-// changed on both sides, and the sets are joined.
+// device that merges is the one whose user just made it). The repeat rule and the assignment count
+// as one field each. Completion, the Trash, deletion and archiving are fields like the others: a
+// deletion on one side holds against edits of other fields on the other. Tags and reminders merge
+// as sets: what a side added is kept, what a side removed from the base goes; a reminder kept by
+// both is fired when either fired it. Without a base, every field that differs counts as changed on
+// both sides, and the sets are joined.
 //
 // Edit times are known per task, not per field: the documented wire format
 // carries one "updated" time per task. The result's tUpdated is the later
