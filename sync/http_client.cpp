@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -63,12 +64,18 @@ size_t OnBody(char* data, size_t size, size_t count, void* user) {
     if (ResponseCode(t->curl) != 200) return bytes;
     if (t->memory && !t->bReserved) {
         // One allocation of the announced size: a large answer is not copied
-        // while it grows.
+        // while it grows. What a peer announces is not trusted beyond reason.
+        constexpr curl_off_t kMostReserved = curl_off_t{1} << 30;
         t->bReserved = true;
         curl_off_t length = -1;
         if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
-            length > 0 && t->memory->empty())
-            t->memory->reserve(static_cast<size_t>(length) + t->nSpare);
+            length > 0 && length <= kMostReserved && t->memory->empty()) {
+            try {
+                t->memory->reserve(static_cast<size_t>(length) + t->nSpare);
+            } catch (const std::exception&) {
+                // Grown as it comes instead.
+            }
+        }
     }
     if (t->file) {
         if (!t->file->Write(data, bytes)) {
