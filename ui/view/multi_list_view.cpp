@@ -21,6 +21,7 @@
 #include "uimodel/task_list_model.h"
 #include "uimodel/task_roles.h"
 #include "view/task_commands.h"
+#include "view/view_accessible.h"
 
 namespace wexo {
 
@@ -68,7 +69,9 @@ bool IsTask(const QModelIndex& index) {
     return index.isValid() && index.data(RowKindRole).toInt() == static_cast<int>(RowKind::Task);
 }
 
-QString Utf8(const char* text) { return QString::fromUtf8(text); }
+QString Utf8(const char* text) {
+    return QString::fromUtf8(text);
+}
 
 }  // namespace
 
@@ -84,6 +87,7 @@ CMultiListView::CMultiListView(TaskListModel& model, TaskCommands& commands, QWi
     m_fonts = RowFonts::ForWidget(font());
     m_pTip = new CWxTip(this);
     m_pTip->AddTool(viewport(), QString());
+    InstallTaskViewAccessibility();
 
     const auto relayout = [this] {
         RestoreCurrent();
@@ -106,7 +110,9 @@ CMultiListView::CMultiListView(TaskListModel& model, TaskCommands& commands, QWi
 
 CMultiListView::~CMultiListView() = default;
 
-int CMultiListView::ScrollY() const { return verticalScrollBar()->value(); }
+int CMultiListView::ScrollY() const {
+    return verticalScrollBar()->value();
+}
 
 int CMultiListView::RowHeight(const Block& block, int row) const {
     return row == block.nOpenRow ? m_nEditorHeight : kRowHeight;
@@ -132,9 +138,10 @@ void CMultiListView::Relayout() {
         block.bCollapsed = !hidden && group.data(GroupCollapsedRole).toBool();
         block.nRows = m_model.rowCount(group);
         if (m_editing.isValid() && m_editing.parent().row() == g) block.nOpenRow = m_editing.row();
-        const int rows = block.bCollapsed ? 0
-                                          : block.nRows * kRowHeight +
-                                                (block.nOpenRow >= 0 ? m_nEditorHeight - kRowHeight : 0);
+        const int rows = block.bCollapsed
+                             ? 0
+                             : block.nRows * kRowHeight +
+                                   (block.nOpenRow >= 0 ? m_nEditorHeight - kRowHeight : 0);
         block.nHeight = block.nHeader + rows;
         y += block.nHeight;
         m_blocks.push_back(block);
@@ -166,12 +173,14 @@ void CMultiListView::UpdateScrollBar() {
 
 void CMultiListView::CheckEmpty() {
     const bool empty = IsEmpty();
-    if (empty == m_bEmpty) return;
+    if (m_bEmpty == empty) return;
     m_bEmpty = empty;
     emit emptyChanged(empty);
 }
 
-bool CMultiListView::IsEmpty() const { return m_model.TaskCount() == 0 && !m_bEditingNew; }
+bool CMultiListView::IsEmpty() const {
+    return m_model.TaskCount() == 0 && !m_bEditingNew;
+}
 
 const CMultiListView::Block* CMultiListView::BlockOf(const QModelIndex& index) const {
     if (!index.isValid() || !index.parent().isValid()) return nullptr;
@@ -282,8 +291,7 @@ void CMultiListView::paintEvent(QPaintEvent*) {
         if (block.nTop >= bottom) break;
         if (block.nGroup < 0) continue;  // the new task's row: its editor covers it
         if (block.nHeader > 0)
-            PaintHeader(painter, block,
-                        QRect(0, block.nTop - scroll, area.width(), block.nHeader));
+            PaintHeader(painter, block, QRect(0, block.nTop - scroll, area.width(), block.nHeader));
         if (block.bCollapsed) continue;
         const QModelIndex group = m_model.index(block.nGroup, 0);
         // The first row that can show, found by arithmetic on fixed heights.
@@ -333,7 +341,8 @@ void CMultiListView::PaintRow(QPainter& painter, const QModelIndex& index, const
 
     painter.fillRect(rect, kRowBackground);
     const QColor priority = PriorityColor(content.nPriority);
-    if (priority.isValid()) painter.fillRect(QRect(rect.left(), rect.top(), 6, rect.height()), priority);
+    if (priority.isValid())
+        painter.fillRect(QRect(rect.left(), rect.top(), 6, rect.height()), priority);
     if (selected || hovered)
         painter.fillRect(rect.adjusted(6, 1, -6, 0), selected ? kSelected : kHovered);
     if (!last) {
@@ -369,8 +378,8 @@ void CMultiListView::PaintRow(QPainter& painter, const QModelIndex& index, const
     icon(RowCell::Forward, "icon-forward");
 
     const int flags = Qt::AlignVCenter | Qt::TextSingleLine;
-    const auto text = [&](RowCell cell, const QString& shown, const QFont& font, const QColor& color,
-                          bool fromRight = false) {
+    const auto text = [&](RowCell cell, const QString& shown, const QFont& font,
+                          const QColor& color, bool fromRight = false) {
         const QRect& r = layout.Cell(cell);
         if (r.isEmpty() || shown.isEmpty()) return;
         painter.setFont(font);
@@ -440,7 +449,9 @@ void CMultiListView::ScrollTo(const QModelIndex& index) {
         bar->setValue(bottom - viewport()->height());
 }
 
-QModelIndex CMultiListView::CurrentIndex() const { return m_current; }
+QModelIndex CMultiListView::CurrentIndex() const {
+    return m_current;
+}
 
 std::optional<TaskKey> CMultiListView::CurrentKey() const {
     if (!m_current.isValid()) return std::nullopt;
@@ -450,10 +461,26 @@ std::optional<TaskKey> CMultiListView::CurrentKey() const {
 void CMultiListView::SetCurrent(const QModelIndex& index, bool notify) {
     const bool changed = QModelIndex(m_current) != index;
     m_current = IsTask(index) ? QPersistentModelIndex(index) : QPersistentModelIndex();
-    m_currentKey = m_current.isValid() ? std::optional<TaskKey>(KeyOfIndex(m_current)) : std::nullopt;
+    m_currentKey =
+        m_current.isValid() ? std::optional<TaskKey>(KeyOfIndex(m_current)) : std::nullopt;
     viewport()->update();
     if (changed && notify) emit currentChanged(m_current.isValid());
-    if (changed) QAccessible::updateAccessibility(nullptr);
+    if (changed) NotifyAccessibility();
+}
+
+void CMultiListView::NotifyAccessibility() {
+    // A screen reader follows the current row.
+    if (!QAccessible::isActive() || !m_current.isValid()) return;
+    auto* view = dynamic_cast<AccessibleTaskView*>(QAccessible::queryAccessibleInterface(this));
+    if (!view) return;
+    if (QAccessibleInterface* row = view->ChildFor(m_current)) {
+        QAccessibleEvent selection(row, QAccessible::Selection);
+        QAccessible::updateAccessibility(&selection);
+        if (hasFocus()) {
+            QAccessibleEvent focus(row, QAccessible::Focus);
+            QAccessible::updateAccessibility(&focus);
+        }
+    }
 }
 
 bool CMultiListView::SetCurrentKey(const TaskKey& key) {
@@ -464,7 +491,9 @@ bool CMultiListView::SetCurrentKey(const TaskKey& key) {
     return true;
 }
 
-void CMultiListView::ClearCurrent() { SetCurrent(QModelIndex()); }
+void CMultiListView::ClearCurrent() {
+    SetCurrent(QModelIndex());
+}
 
 void CMultiListView::RestoreCurrent() {
     if (m_current.isValid() || !m_currentKey) return;
@@ -535,15 +564,27 @@ void CMultiListView::OpenRow(const QModelIndex& index) {
     m_pEditor = editor;
     m_editing = row;
     m_nEditorHeight = std::max(kRowHeight, editor->sizeHint().height());
-    connect(editor, &RowEditor::heightWanted, this, [this](int height) {
-        m_nEditorHeight = std::max(kRowHeight, height);
-        Relayout();
-    });
+    ConnectEditor(editor);
     SetCurrent(row);
     Relayout();
     ScrollTo(row);
     editor->show();
     editor->setFocus();
+}
+
+void CMultiListView::ConnectEditor(RowEditor* editor) {
+    connect(editor, &RowEditor::heightWanted, this, [this](int height) {
+        m_nEditorHeight = std::max(kRowHeight, height);
+        Relayout();
+    });
+    connect(editor, &RowEditor::closeRequested, this, [this] { CloseEditor(); });
+    connect(editor, &RowEditor::statusMessage, this, &CMultiListView::statusMessage);
+    connect(editor, &RowEditor::completeRequested, this, [this, editor] {
+        const TaskKey key = editor->Key();
+        if (key.first.empty()) return;
+        const QModelIndex row = m_model.IndexOf(key.first, key.second);
+        if (row.isValid()) RowAction(row, 1);
+    });
 }
 
 void CMultiListView::OpenNewTask() {
@@ -554,10 +595,7 @@ void CMultiListView::OpenNewTask() {
     m_bEditingNew = true;
     m_editing = QPersistentModelIndex();
     m_nEditorHeight = std::max(kRowHeight, editor->sizeHint().height());
-    connect(editor, &RowEditor::heightWanted, this, [this](int height) {
-        m_nEditorHeight = std::max(kRowHeight, height);
-        Relayout();
-    });
+    ConnectEditor(editor);
     ClearCurrent();
     Relayout();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());
@@ -730,12 +768,16 @@ void CMultiListView::keyPressEvent(QKeyEvent* event) {
     const bool ctrl = event->modifiers() & Qt::ControlModifier;
     switch (event->key()) {
         case Qt::Key_Down:
-            if (ctrl) emit boxStepRequested(1);
-            else MoveCurrent(1);
+            if (ctrl)
+                emit boxStepRequested(1);
+            else
+                MoveCurrent(1);
             return;
         case Qt::Key_Up:
-            if (ctrl) emit boxStepRequested(-1);
-            else MoveCurrent(-1);
+            if (ctrl)
+                emit boxStepRequested(-1);
+            else
+                MoveCurrent(-1);
             return;
         case Qt::Key_Home:
             ClearCurrent();
@@ -778,6 +820,7 @@ void CMultiListView::keyPressEvent(QKeyEvent* event) {
 
 void CMultiListView::focusInEvent(QFocusEvent* event) {
     QAbstractScrollArea::focusInEvent(event);
+    NotifyAccessibility();
     viewport()->update();
 }
 
@@ -830,9 +873,8 @@ void CMultiListView::ShowContextMenu(const QModelIndex& index, const QPoint& glo
     CWxMenu* move = menu.AddSubMenu(Utf8(lpWxMenuMove));
     for (int b = 0; b <= static_cast<int>(wexo::Box::WaitingFor); ++b) {
         QAction* action = move->AddItem(
-            kMoveFirst + b,
-            CWxMenuItem{QString::fromLatin1(BoxIconKey(static_cast<wexo::Box>(b))), 0,
-                        Utf8(BoxTitle(static_cast<wexo::Box>(b)))});
+            kMoveFirst + b, CWxMenuItem{QString::fromLatin1(BoxIconKey(static_cast<wexo::Box>(b))),
+                                        0, Utf8(BoxTitle(static_cast<wexo::Box>(b)))});
         action->setEnabled(CanMoveTask(task, box, static_cast<wexo::Box>(b)));
     }
     CWxMenu* projects = menu.AddSubMenu(Utf8(lpWxMenuProject));
@@ -842,7 +884,8 @@ void CMultiListView::ShowContextMenu(const QModelIndex& index, const QPoint& glo
     noProject->setChecked(project.isEmpty());
     for (std::size_t k = 0; k < projectNames.size(); ++k) {
         const QString name = QString::fromStdString(projectNames[k]);
-        QAction* action = projects->AddItem(kNoProject + 1 + static_cast<int>(k), CWxMenuText{name});
+        QAction* action =
+            projects->AddItem(kNoProject + 1 + static_cast<int>(k), CWxMenuText{name});
         action->setCheckable(true);
         action->setChecked(name == project);
     }
@@ -853,7 +896,8 @@ void CMultiListView::ShowContextMenu(const QModelIndex& index, const QPoint& glo
     noContext->setChecked(context.isEmpty());
     for (std::size_t k = 0; k < contextNames.size(); ++k) {
         const QString name = QString::fromStdString(contextNames[k]);
-        QAction* action = contexts->AddItem(kNoContext + 1 + static_cast<int>(k), CWxMenuText{name});
+        QAction* action =
+            contexts->AddItem(kNoContext + 1 + static_cast<int>(k), CWxMenuText{name});
         action->setCheckable(true);
         action->setChecked(name == context);
     }

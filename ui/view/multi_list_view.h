@@ -53,6 +53,8 @@ public:
     void RemoveCurrent();
     // The check box of the current row.
     void ToggleCurrent();
+    // Collapses or expands a group.
+    void ToggleGroup(int group);
 
     // Geometry, in viewport coordinates.
     QRect RowRect(const QModelIndex& index) const;
@@ -100,12 +102,12 @@ protected:
 private:
     struct Block {
         int nGroup = 0;
-        int nTop = 0;         // of the header, in content coordinates
-        int nHeader = 0;      // header height (0 when hidden)
+        int nTop = 0;     // of the header, in content coordinates
+        int nHeader = 0;  // header height (0 when hidden)
         int nRows = 0;
         bool bCollapsed = false;
-        int nOpenRow = -1;    // the row holding the editor
-        int nHeight = 0;      // header and rows
+        int nOpenRow = -1;  // the row holding the editor
+        int nHeight = 0;    // header and rows
     };
 
     void Relayout();
@@ -121,8 +123,9 @@ private:
 
     void SetCurrent(const QModelIndex& index, bool notify = true);
     void MoveCurrent(int step);
-    void ToggleGroup(int group);
+    void NotifyAccessibility();
     void OpenRow(const QModelIndex& index);
+    void ConnectEditor(RowEditor* editor);
     void RowAction(const QModelIndex& index, int action);
     void ShowContextMenu(const QModelIndex& index, const QPoint& global);
     void StartDrag(const QModelIndex& index);
@@ -153,7 +156,7 @@ private:
     bool m_bClosing = false;
 
     CWxTip* m_pTip = nullptr;
-    bool m_bEmpty = true;
+    std::optional<bool> m_bEmpty;
 };
 
 }  // namespace wexo

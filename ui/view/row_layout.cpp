@@ -9,13 +9,13 @@ namespace wexo {
 
 namespace {
 
-constexpr int kTextInset = 6;       // text cells leave this much on the side they start from
-constexpr int kIconInset = 6;       // icons are drawn this far into their cell
+constexpr int kTextInset = 6;  // text cells leave this much on the side they start from
+constexpr int kIconInset = 6;  // icons are drawn this far into their cell
 constexpr int kTitleMost = 350;
 constexpr int kNameMost = 80;
 constexpr int kTagsMost = 160;
-constexpr int kStartNarrow = 50;    // a start label narrower than this...
-constexpr int kStartWidth = 43;     // ...takes exactly this much
+constexpr int kStartNarrow = 50;  // a start label narrower than this...
+constexpr int kStartWidth = 43;   // ...takes exactly this much
 constexpr int kHandleLeft = 8;
 constexpr int kHandleWidth = 8;
 constexpr int kCheckLeft = 5;
@@ -111,8 +111,10 @@ RowLayout LayOutRow(const RowContent& c, const QRect& row, const RowFonts& fonts
         if (text.isEmpty()) return;
         const int room = std::min(most, rightmostLeft - x);
         if (room <= kTextInset + 4) return;
-        const int width = std::min(room, metrics.horizontalAdvance(text) + kTextInset);
-        shown = metrics.elidedText(text, Qt::ElideRight, width - kTextInset);
+        const int natural = metrics.horizontalAdvance(text) + kTextInset;
+        const int width = std::min(room, natural);
+        shown =
+            natural <= room ? text : metrics.elidedText(text, Qt::ElideRight, width - kTextInset);
         set(cell, Centered(x, width, textHeight, row));
         x += width;
     };
@@ -138,9 +140,10 @@ RowLayout LayOutRow(const RowContent& c, const QRect& row, const RowFonts& fonts
                         label.elidedText(tag, Qt::ElideRight, room - 2 * kTagPad));
                 break;
             }
-            layout.tags.emplace_back(QRect(tagX, row.top() + (row.height() - label.height() - 2) / 2,
-                                           width, label.height() + 2),
-                                     tag);
+            layout.tags.emplace_back(
+                QRect(tagX, row.top() + (row.height() - label.height() - 2) / 2, width,
+                      label.height() + 2),
+                tag);
             tagX += width + kTagGap;
         }
         if (!layout.tags.empty()) {

@@ -7,3 +7,13 @@ list(APPEND WEXO_UI_SOURCES
   view/task_commands.cpp
   view/task_commands.h
 )
+list(APPEND WEXO_UI_SOURCES
+  view/left_panel.cpp
+  view/left_panel.h
+  view/schedule_list.cpp
+  view/schedule_list.h
+)
+list(APPEND WEXO_UI_SOURCES
+  view/view_accessible.cpp
+  view/view_accessible.h
+)

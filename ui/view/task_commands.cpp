@@ -17,9 +17,13 @@ WxResult TaskCommands::Changed(WxResult result, bool refresh) {
     return result;
 }
 
-void TaskCommands::RefreshBoxes() { m_board.Refresh(); }
+void TaskCommands::RefreshBoxes() {
+    m_board.Refresh();
+}
 
-WxResult TaskCommands::CmdAddTask(TaskRecord& task) { return Changed(m_store.AddTask(task, true)); }
+WxResult TaskCommands::CmdAddTask(TaskRecord& task) {
+    return Changed(m_store.AddTask(task, true));
+}
 
 WxResult TaskCommands::CmdAddTaskQuiet(TaskRecord& task) {
     return Changed(m_store.AddTask(task, true), false);
