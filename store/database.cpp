@@ -89,7 +89,8 @@ constexpr const char* kWipe =
     "DROP TABLE IF EXISTS reminder; DROP TABLE IF EXISTS task_tag; DROP TABLE IF EXISTS tag; DROP "
     "TABLE IF EXISTS context; DROP TABLE IF EXISTS project; DROP TABLE IF EXISTS contact; DROP "
     "TABLE "
-    "IF EXISTS settings; DROP TABLE IF EXISTS agent_exception; DROP TABLE IF EXISTS user_info;";
+    "IF EXISTS settings; DROP TABLE IF EXISTS agent_exception; DROP TABLE IF EXISTS user_info; "
+    "DROP TABLE IF EXISTS task_base;";
 
 void BindAll(CppSQLite3Statement& statement, std::initializer_list<SqlValue> params) {
     if (static_cast<int>(params.size()) != statement.ParameterCount())
@@ -281,6 +282,7 @@ void TaskStore::RollbackTransaction() {
     const std::string saved = m_sLastError;
     if (depth == 0) {
         ExecScript(std::string("ROLLBACK;"));
+        m_bBaseTable = false;  // its creation may have been rolled back
     } else {
         const std::string sp = "sp" + std::to_string(depth);
         ExecScript("ROLLBACK TO " + sp + "; RELEASE " + sp + ";");
@@ -309,6 +311,7 @@ WxResult TaskStore::OpenDatabaseFile(bool open) {
     std::lock_guard lock(m_csConnection);
     FinalizeStatements();
     m_nTransactionDepth = 0;
+    m_bBaseTable = false;
     m_db.Close();
     try {
         // Every use of the connection holds m_csConnection.
@@ -389,6 +392,7 @@ WxResult TaskStore::CreateSchema() {
 void TaskStore::ResetStore() {
     std::lock_guard lock(m_csStore);
     ExecScript(std::string(kWipe));
+    m_bBaseTable = false;
     for (const char* statement : kSchema) ExecScript(std::string(statement));
     ExecQuietly(kUpgradeReminderView);
     ExecQuietly(kIndexes);

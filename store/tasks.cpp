@@ -3,6 +3,7 @@
 #include "row_reader.h"
 #include "store/task_store.h"
 #include "task_record_pool.h"
+#include "task_rules.h"
 
 UserInfo g_UserInfo;
 
@@ -33,11 +34,6 @@ constexpr const char* kMarkModify = "MOD";
 constexpr const char* kMarkPost = "post";
 constexpr const char* kMarkDelete = "DEL";
 constexpr const char* kMarkArchive = "ACH";
-
-// An Inbox task has no start time.
-void ApplyInboxRule(TaskRecord& t) {
-    if (t.sAttribute == "inbox") t.tStartAt = 0;
-}
 
 template <typename Item>
 std::vector<std::unique_ptr<Item>> CopyLinks(const std::vector<Item*>& links,
@@ -279,9 +275,11 @@ WxResult TaskStore::FileTask(const std::string& id, const std::string& repeatNo,
     return WX_OK;
 }
 
-WxResult TaskStore::WriteAssignItems(const TaskRecord& task) {
-    WxResult status = ExecSql("DELETE FROM assign_item where taskid = ? and repeat_no = ?;",
-                              {task.sId, task.sRepeatNo});
+WxResult TaskStore::WriteAssignItems(const TaskRecord& task, bool clearFirst) {
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM assign_item where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const AssignItem* item : task.vAssignItems) {
         if (status != WX_OK) break;
         if (!item) continue;
@@ -292,9 +290,11 @@ WxResult TaskStore::WriteAssignItems(const TaskRecord& task) {
     return status;
 }
 
-WxResult TaskStore::WriteReminders(const TaskRecord& task) {
-    WxResult status = ExecSql("DELETE FROM reminder where taskid = ? and repeat_no = ?;",
-                              {task.sId, task.sRepeatNo});
+WxResult TaskStore::WriteReminders(const TaskRecord& task, bool clearFirst) {
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM reminder where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const ReminderRecord* r : task.vReminders) {
         if (status != WX_OK) break;
         if (!r) continue;
@@ -307,9 +307,11 @@ WxResult TaskStore::WriteReminders(const TaskRecord& task) {
     return status;
 }
 
-WxResult TaskStore::WriteTaskTags(const TaskRecord& task) {
-    WxResult status = ExecSql("DELETE FROM task_tag where taskid = ? and repeat_no = ?;",
-                              {task.sId, task.sRepeatNo});
+WxResult TaskStore::WriteTaskTags(const TaskRecord& task, bool clearFirst) {
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM task_tag where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const std::string& tag : task.vTags) {
         if (status != WX_OK) break;
         status = ExecSql("INSERT INTO task_tag (tag, taskid, repeat_no) VALUES(?,?,?);",
@@ -359,37 +361,7 @@ WxResult TaskStore::AddTask(TaskRecord& task, bool local) {
         record.sStatusLog.clear();
     }
 
-    const TaskRecord& t = record;
-    WxResult status = WriteTaskAndLinks(record, kInsertTask,
-                                        {t.sId,
-                                         t.sTitle,
-                                         t.sNotes,
-                                         t.tStartAt,
-                                         t.tEndAt,
-                                         std::int64_t{t.bAllDay ? 1 : 0},
-                                         t.sContext,
-                                         t.sProject,
-                                         std::int64_t{t.nPriority},
-                                         t.sAttribute,
-                                         t.tCompleted,
-                                         t.tTrashed,
-                                         t.tArchived,
-                                         t.tDeleted,
-                                         t.tCreated,
-                                         t.tUpdated,
-                                         t.sForwordedBy,
-                                         t.sRepeatNo,
-                                         t.tHidden,
-                                         t.sStatusLog,
-                                         t.sAssignmentAutocomplete,
-                                         t.sAssignmentAttribute,
-                                         std::int64_t{t.nCycle},
-                                         t.sMode,
-                                         t.tEndsOn,
-                                         t.sMonth,
-                                         t.sDay,
-                                         t.sWeek,
-                                         t.sDate});
+    WxResult status = WriteTaskAndLinks(record, true, nullptr);
     if (status != WX_OK) return status;
     task = record;
     const TaskKey key = KeyOf(record);
@@ -409,38 +381,7 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     else
         record.sStatusLog.clear();
 
-    const TaskRecord& t = record;
-    WxResult status = WriteTaskAndLinks(record, kUpdateTask,
-                                        {t.sTitle,
-                                         t.sNotes,
-                                         t.tStartAt,
-                                         t.tEndAt,
-                                         std::int64_t{t.bAllDay ? 1 : 0},
-                                         t.sContext,
-                                         t.sProject,
-                                         std::int64_t{t.nPriority},
-                                         t.sAttribute,
-                                         t.tCompleted,
-                                         t.tTrashed,
-                                         t.tArchived,
-                                         t.tDeleted,
-                                         t.tCreated,
-                                         t.tUpdated,
-                                         t.sForwordedBy,
-                                         t.sRepeatNo,
-                                         t.tHidden,
-                                         t.sStatusLog,
-                                         t.sAssignmentAutocomplete,
-                                         t.sAssignmentAttribute,
-                                         std::int64_t{t.nCycle},
-                                         t.sMode,
-                                         t.tEndsOn,
-                                         t.sMonth,
-                                         t.sDay,
-                                         t.sWeek,
-                                         t.sDate,
-                                         t.sId,
-                                         t.sRepeatNo});
+    WxResult status = WriteTaskAndLinks(record, false, local ? stored : nullptr);
     if (status != WX_OK) return status;
     *stored = record;
     task = record;
@@ -448,13 +389,78 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     return WX_OK;
 }
 
-// The row and its links in one transaction; the link lists in memory follow
-// only after the commit.
-WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
-                                      std::initializer_list<SqlValue> row) {
+WxResult TaskStore::WriteTaskRow(const TaskRecord& t, bool insert) {
+    if (insert)
+        return ExecSql(kInsertTask, {t.sId,
+                                     t.sTitle,
+                                     t.sNotes,
+                                     t.tStartAt,
+                                     t.tEndAt,
+                                     std::int64_t{t.bAllDay ? 1 : 0},
+                                     t.sContext,
+                                     t.sProject,
+                                     std::int64_t{t.nPriority},
+                                     t.sAttribute,
+                                     t.tCompleted,
+                                     t.tTrashed,
+                                     t.tArchived,
+                                     t.tDeleted,
+                                     t.tCreated,
+                                     t.tUpdated,
+                                     t.sForwordedBy,
+                                     t.sRepeatNo,
+                                     t.tHidden,
+                                     t.sStatusLog,
+                                     t.sAssignmentAutocomplete,
+                                     t.sAssignmentAttribute,
+                                     std::int64_t{t.nCycle},
+                                     t.sMode,
+                                     t.tEndsOn,
+                                     t.sMonth,
+                                     t.sDay,
+                                     t.sWeek,
+                                     t.sDate});
+    return ExecSql(kUpdateTask, {t.sTitle,
+                                 t.sNotes,
+                                 t.tStartAt,
+                                 t.tEndAt,
+                                 std::int64_t{t.bAllDay ? 1 : 0},
+                                 t.sContext,
+                                 t.sProject,
+                                 std::int64_t{t.nPriority},
+                                 t.sAttribute,
+                                 t.tCompleted,
+                                 t.tTrashed,
+                                 t.tArchived,
+                                 t.tDeleted,
+                                 t.tCreated,
+                                 t.tUpdated,
+                                 t.sForwordedBy,
+                                 t.sRepeatNo,
+                                 t.tHidden,
+                                 t.sStatusLog,
+                                 t.sAssignmentAutocomplete,
+                                 t.sAssignmentAttribute,
+                                 std::int64_t{t.nCycle},
+                                 t.sMode,
+                                 t.tEndsOn,
+                                 t.sMonth,
+                                 t.sDay,
+                                 t.sWeek,
+                                 t.sDate,
+                                 t.sId,
+                                 t.sRepeatNo});
+}
+
+// The row and its links in one transaction (with the record of a local
+// change, given the task before it); the link lists in memory follow only
+// after the commit.
+WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, bool insert,
+                                      const TaskRecord* localBefore) {
     StoreTransaction transaction(*this);
     WxResult status = transaction.Status();
-    if (status == WX_OK) status = ExecSql(sql, row);
+    if (status == WX_OK && localBefore) status = NoteLocalChange(*localBefore);
+    if (status == WX_OK) status = WriteTaskRow(record, insert);
     if (status == WX_OK) status = WriteTaskLinks(record);
     if (status == WX_OK) status = transaction.Commit();
     if (status != WX_OK) return status;
@@ -464,10 +470,11 @@ WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
     return WX_OK;
 }
 
-WxResult TaskStore::ExecInTransaction(std::string_view sql,
-                                      std::initializer_list<SqlValue> params) {
+WxResult TaskStore::ExecChange(std::string_view sql, std::initializer_list<SqlValue> params,
+                               const TaskRecord& before, bool local) {
     StoreTransaction transaction(*this);
     WxResult status = transaction.Status();
+    if (status == WX_OK && local) status = NoteLocalChange(before);
     if (status == WX_OK) status = ExecSql(sql, params);
     if (status == WX_OK) status = transaction.Commit();
     return status;
@@ -480,10 +487,10 @@ WxResult TaskStore::CompleteTask(const std::string& id, const std::string& repea
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
     const std::string mark = local ? kMarkPost : "";
     const wexo::UnixTime completed = local ? (complete ? wexo::Now() : 0) : task->tCompleted;
-    WxResult status = ExecInTransaction(
+    WxResult status = ExecChange(
         "UPDATE task SET completed= ?, status_log = ?, trashed = 0, deleted = 0 WHERE id= ? and "
         "repeat_no = ?;",
-        {completed, mark, id, repeatNo});
+        {completed, mark, id, repeatNo}, *task, local);
     if (status != WX_OK) return status;
     task->sStatusLog = mark;
     task->tCompleted = completed;
@@ -501,9 +508,9 @@ WxResult TaskStore::TrashTask(const std::string& id, const std::string& repeatNo
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
     const std::string mark = local ? kMarkPost : "";
     const wexo::UnixTime trashed = trash ? wexo::Now() : 0;
-    WxResult status = ExecInTransaction(
+    WxResult status = ExecChange(
         "UPDATE task SET deleted = 0, trashed = ?, status_log = ? WHERE id= ? and repeat_no = ?;",
-        {trashed, mark, id, repeatNo});
+        {trashed, mark, id, repeatNo}, *task, local);
     if (status != WX_OK) return status;
     task->sStatusLog = mark;
     task->tTrashed = trashed;
@@ -529,10 +536,10 @@ WxResult TaskStore::RemoveTask(const std::string& id, const std::string& repeatN
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
     const std::string mark = local ? (archive ? kMarkArchive : kMarkDelete) : "";
     const wexo::UnixTime now = wexo::Now();
-    WxResult status = ExecInTransaction(
+    WxResult status = ExecChange(
         archive ? "UPDATE task SET archived = ?, status_log = ? WHERE id = ? and repeat_no = ?;"
                 : "UPDATE task SET deleted = ?, status_log = ? WHERE id = ? and repeat_no = ?;",
-        {now, mark, id, repeatNo});
+        {now, mark, id, repeatNo}, *task, local);
     if (status != WX_OK) return status;
     task->sStatusLog = mark;
     (archive ? task->tArchived : task->tDeleted) = now;

@@ -1,9 +1,11 @@
+#include <charconv>
 #include <optional>
 
 #include "requests.h"
 #include "routes.h"
 #include "server/answers.h"
 #include "server/request_bodies.h"
+#include "wire/revisions.h"
 #include "wire/wire_time.h"
 
 namespace wexo::server {
@@ -76,6 +78,53 @@ httplib::Server::HandlerWithContentReader Post(RouteContext& ctx, Read read, Sto
     };
 }
 
+// A base revision as a device sends it: decimal digits, nothing else.
+std::optional<std::int64_t> ParseRevision(const std::string& text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < 0)
+        return std::nullopt;
+    return value;
+}
+
+// A task post; with the base revision header it is stored only on that base.
+httplib::Server::HandlerWithContentReader PostTask(RouteContext& ctx) {
+    return [&ctx](const httplib::Request& req, httplib::Response& res,
+                  const httplib::ContentReader& reader) {
+        std::string body;
+        if (!ReadBody(reader, ctx.options.nMaxBodyBytes, body)) {
+            RefuseLargeBody(res, false);
+            return;
+        }
+        auto account = Authenticate(ctx, req, res);
+        if (!account) return;
+        auto task = ReadTaskBody(body);
+        if (!task) {
+            SendError(res, 400, task.error().message);
+            return;
+        }
+        if (!req.has_header(kBaseRevisionHeader)) {
+            Answer(ctx, res, ctx.services.sync.PostTask(*account, task.value()));
+            return;
+        }
+        const std::optional<std::int64_t> base =
+            ParseRevision(req.get_header_value(kBaseRevisionHeader));
+        if (!base) {
+            SendError(res, 400, std::string("\"") + kBaseRevisionHeader + "\" is not a revision");
+            return;
+        }
+        auto outcome = ctx.services.sync.PostTaskOnBase(*account, task.value(), *base);
+        if (!outcome) {
+            Answer(ctx, res, outcome.error());
+            return;
+        }
+        if (outcome->bStored)
+            SendJson(res, 200, WriteRevisionAnswer(outcome->nRevision));
+        else
+            SendJson(res, 409, WriteTaskEntry(outcome->current));
+    };
+}
+
 }  // namespace
 
 void AddApiRoutes(httplib::Server& server, RouteContext& ctx) {
@@ -88,10 +137,7 @@ void AddApiRoutes(httplib::Server& server, RouteContext& ctx) {
                 Post(ctx, ReadContextBody, [&sync](const Account& a, const ContextRecord& c) {
                     return sync.PostContext(a, c);
                 }));
-    server.Post("/v1/tasks",
-                Post(ctx, ReadTaskBody, [&sync](const Account& a, const StoredTask& t) {
-                    return sync.PostTask(a, t);
-                }));
+    server.Post("/v1/tasks", PostTask(ctx));
 
     server.Get("/v1/sync_many", [&ctx](const httplib::Request& req, httplib::Response& res) {
         auto account = Authenticate(ctx, req, res);
@@ -115,7 +161,8 @@ void AddApiRoutes(httplib::Server& server, RouteContext& ctx) {
             SendError(res, 500, "internal error");
             return;
         }
-        SendJson(res, 200, WriteSyncAnswer(changes.value()));
+        SendJson(res, 200,
+                 WriteSyncAnswer(changes.value(), req.get_header_value(kRevisionsHeader) == "1"));
     });
 
     server.Get("/v1/settings", [&ctx](const httplib::Request& req, httplib::Response& res) {

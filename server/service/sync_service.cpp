@@ -34,6 +34,18 @@ Result<void> SyncService::PostContext(const Account& account, const ContextRecor
 }
 
 Result<void> SyncService::PostTask(const Account& account, const StoredTask& task) {
+    auto stored = StoreTask(account, task, nullptr);
+    if (!stored) return stored.error();
+    return {};
+}
+
+Result<TaskPushOutcome> SyncService::PostTaskOnBase(const Account& account, const StoredTask& task,
+                                                    std::int64_t base) {
+    return StoreTask(account, task, &base);
+}
+
+Result<TaskPushOutcome> SyncService::StoreTask(const Account& account, const StoredTask& task,
+                                               const std::int64_t* base) {
     const TaskRecord& t = task.record;
     if (t.sId.empty()) return MakeError(ErrorCode::kInvalid, "the task has no id");
     if (t.sId.size() > kMaxKeyLength || t.sRepeatNo.size() > kMaxKeyLength)
@@ -43,24 +55,39 @@ Result<void> SyncService::PostTask(const Account& account, const StoredTask& tas
             return MakeError(ErrorCode::kInvalid, "a project or context name is too long");
     }
     for (const std::string& tag : t.vTags) {
-        if (auto r = CheckName(tag, "a tag"); !r) return r;
+        if (auto r = CheckName(tag, "a tag"); !r) return r.error();
     }
 
     auto write = m_storage.BeginWrite(account.nId, Now());
     if (!write) return write.error();
     AccountWrite& w = *write.value();
-    if (auto r = w.PutTask(task); !r) return r;
+    TaskPushOutcome outcome;
+    std::int64_t heldRevision = 0;
+    // The write holds the account's lock: no other write comes between the
+    // check of the revision and the put.
+    if (base) {
+        auto held = w.ReadTask(t.sId, t.sRepeatNo);
+        if (!held) return held.error();
+        if (held.value()) heldRevision = held.value()->nRevision;
+        if (held.value() && heldRevision != *base) {
+            outcome.nRevision = held.value()->nRevision;
+            outcome.current = std::move(*held.value());
+            return outcome;
+        }
+    }
+    if (auto r = w.PutTask(task); !r) return r.error();
+    outcome.nRevision = heldRevision + 1;
     // A deleted task no longer uses its names; it must not bring back a
     // project or tag that was deleted meanwhile.
     if (t.tDeleted == 0) {
         if (!t.sProject.empty()) {
-            if (auto r = w.EnsureProject(t.sProject); !r) return r;
+            if (auto r = w.EnsureProject(t.sProject); !r) return r.error();
         }
         if (!t.sContext.empty()) {
-            if (auto r = w.EnsureContext(t.sContext); !r) return r;
+            if (auto r = w.EnsureContext(t.sContext); !r) return r.error();
         }
         for (const std::string& tag : std::set<std::string>(t.vTags.begin(), t.vTags.end())) {
-            if (auto r = w.EnsureTag(tag); !r) return r;
+            if (auto r = w.EnsureTag(tag); !r) return r.error();
         }
         std::set<std::string> contacts;
         for (const AssignItem& item : task.vAssignItems) {
@@ -68,10 +95,12 @@ Result<void> SyncService::PostTask(const Account& account, const StoredTask& tas
                 contacts.insert(item.sContact);
         }
         for (const std::string& email : contacts) {
-            if (auto r = w.EnsureContact(email); !r) return r;
+            if (auto r = w.EnsureContact(email); !r) return r.error();
         }
     }
-    return w.Commit();
+    if (auto r = w.Commit(); !r) return r.error();
+    outcome.bStored = true;
+    return outcome;
 }
 
 Result<ChangeSet> SyncService::Pull(const Account& account, UnixTime since) {

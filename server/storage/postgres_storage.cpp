@@ -226,6 +226,10 @@ sql::Dialect PostgresDialect() {
         " assignment_autocomplete TEXT NOT NULL, assignment_attribute TEXT NOT NULL,"
         " stamp BIGINT NOT NULL, PRIMARY KEY (account_id, id, repeat_no))",
         "CREATE INDEX IF NOT EXISTS tasks_stamp ON tasks (account_id, stamp)",
+        "CREATE TABLE IF NOT EXISTS task_revisions (account_id BIGINT NOT NULL, task_id TEXT NOT "
+        "NULL, repeat_no TEXT NOT NULL, revision BIGINT NOT NULL, PRIMARY KEY (account_id, "
+        "task_id, repeat_no), FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks "
+        "(account_id, id, repeat_no))",
         "CREATE TABLE IF NOT EXISTS task_reminders (" + task +
             "mode TEXT NOT NULL, time BIGINT NOT NULL, view TEXT NOT NULL, sent BIGINT NOT NULL, " +
             taskKey,

@@ -245,9 +245,9 @@ Result<ChangeSet> SqlStorage::ReadChanges(AccountId account, UnixTime since, Uni
             changes.vContacts.push_back(std::move(c));
         }
 
-        auto tasks = s.Query(
-            "SELECT " + TaskColumnList() + " FROM tasks WHERE account_id = $1 AND stamp >= $2",
-            key);
+        auto tasks = s.Query("SELECT " + TaskColumnList() + ", " + TaskRevisionColumn() +
+                                 " FROM tasks WHERE account_id = $1 AND stamp >= $2",
+                             key);
         if (!tasks) return tasks.error();
         std::unordered_map<std::string, std::size_t> index;
         index.reserve(tasks->size());
@@ -255,6 +255,7 @@ Result<ChangeSet> SqlStorage::ReadChanges(AccountId account, UnixTime since, Uni
         for (std::size_t i = 0; i < tasks->size(); ++i) {
             StoredTask entry;
             entry.record = TaskFromRow(tasks.value(), i, 0);
+            entry.nRevision = tasks->Int(i, static_cast<std::size_t>(TaskColumnCount()));
             // The id never holds a NUL, so the pair joined with one is unique.
             index.emplace(entry.record.sId + '\0' + entry.record.sRepeatNo, changes.vTasks.size());
             changes.vTasks.push_back(std::move(entry));

@@ -257,6 +257,11 @@ sql::Dialect SqliteDialect() {
         " assignment_autocomplete TEXT NOT NULL, assignment_attribute TEXT NOT NULL,"
         " stamp INTEGER NOT NULL, PRIMARY KEY (account_id, id, repeat_no))",
         "CREATE INDEX IF NOT EXISTS tasks_stamp ON tasks (account_id, stamp)",
+        "CREATE TABLE IF NOT EXISTS task_revisions ("
+        " account_id INTEGER NOT NULL, task_id TEXT NOT NULL, repeat_no TEXT NOT NULL,"
+        " revision INTEGER NOT NULL, PRIMARY KEY (account_id, task_id, repeat_no),"
+        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, "
+        "repeat_no))",
         "CREATE TABLE IF NOT EXISTS task_reminders ("
         " account_id INTEGER NOT NULL, task_id TEXT NOT NULL, repeat_no TEXT NOT NULL,"
         " seq INTEGER NOT NULL, mode TEXT NOT NULL, time INTEGER NOT NULL, view TEXT NOT NULL,"

@@ -59,6 +59,18 @@ enum FileKind {
     kFileRemoved = 3,      // removed
 };
 
+// What the store knows of the service's copy of a task: the copy the local
+// changes since the last sync started from (their base in a three-way
+// merge), its revision at the service, and when the task last changed here.
+struct TaskBase {
+    std::int64_t nRevision = 0;  // 0: the service's revision is not known
+    wexo::UnixTime tEdited = 0;  // 0: no local change recorded
+    bool bCopy = false;          // false: the copy is not known
+    TaskRecord copy;             // its links point into the lists below
+    std::vector<std::unique_ptr<ReminderRecord>> reminders;
+    std::vector<std::unique_ptr<AssignItem>> assignItems;
+};
+
 inline constexpr const char* kLegacyDbFile = "wexo.db";
 inline constexpr const char* kCurrentDbFile = "wexo.utf8.db";
 inline constexpr const char* kBackupDbFile = "wexo.backup.db";
@@ -151,10 +163,33 @@ public:
     WxResult TrashTask(const std::string& id, const std::string& repeatNo, bool local, bool trash);
     WxResult DeleteTask(const std::string& id, const std::string& repeatNo, bool local);
     WxResult ArchiveTask(const std::string& id, const std::string& repeatNo, bool local);
-    WxResult WriteAssignItems(const TaskRecord& task);
-    WxResult WriteReminders(const TaskRecord& task);
-    WxResult WriteTaskTags(const TaskRecord& task);
+    // Each rewrites one kind of link rows of the task; without clearFirst
+    // the task is known to have none yet.
+    WxResult WriteAssignItems(const TaskRecord& task, bool clearFirst = true);
+    WxResult WriteReminders(const TaskRecord& task, bool clearFirst = true);
+    WxResult WriteTaskTags(const TaskRecord& task, bool clearFirst = true);
     WxResult SaveUserInfo(const UserInfo& info);
+
+    // The service's copies of tasks, kept in a table of their own that older
+    // versions ignore. Every local change of a task records its time there,
+    // and, when the task had no local change yet, its copy before the change.
+    //
+    // ReadTaskBase: the base of a task. A task without local changes is its
+    // own copy.
+    WxResult ReadTaskBase(const TaskKey& key, TaskBase& base);
+    // The service's copy of a task at `revision`, stored as the service's
+    // data is (no mark; a deleted or trashed task gets the time of now, an
+    // Inbox task no start time) and remembered as the task's base. Inside a
+    // transaction of the caller's it adds no savepoint of its own: when it
+    // fails, the caller rolls back and reloads.
+    WxResult ApplyServiceTask(TaskRecord& task, std::int64_t revision);
+    // A task merged from local changes and the service's copy `service` at
+    // `revision`: stored with the local mark (it still has to be sent) and
+    // filed by its state; `service` becomes its base. Inside a transaction
+    // of the caller's, like ApplyServiceTask.
+    WxResult StoreMergedTask(TaskRecord& merged, const TaskRecord& service, std::int64_t revision);
+    // The service accepted `pushed` as its copy at `revision`.
+    WxResult RecordPushedBase(const TaskRecord& pushed, std::int64_t revision);
 
     // The four task collections: open, completed, in the Trash, deleted or
     // archived. Read them under the lock.
@@ -294,11 +329,18 @@ private:
     WxResult WriteTaskLinks(const TaskRecord& task);
     void SyncAssignList(TaskRecord& task);
     void SyncReminderList(TaskRecord& task);
-    WxResult ExecInTransaction(std::string_view sql, std::initializer_list<SqlValue> params);
-    WxResult WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
-                               std::initializer_list<SqlValue> row);
+    WxResult WriteTaskRow(const TaskRecord& task, bool insert);
+    WxResult WriteTaskAndLinks(TaskRecord& record, bool insert, const TaskRecord* localBefore);
     WxResult RemoveTask(const std::string& id, const std::string& repeatNo, bool local,
                         bool archive);
+    // One statement of a state change, with the record of the local change
+    // in the same transaction.
+    WxResult ExecChange(std::string_view sql, std::initializer_list<SqlValue> params,
+                        const TaskRecord& before, bool local);
+    WxResult EnsureBaseTable();
+    WxResult NoteLocalChange(const TaskRecord& before);
+    WxResult WriteBase(const TaskKey& key, std::int64_t revision, const TaskRecord* copy);
+    WxResult WriteServiceRowAndLinks(TaskRecord& record, const TaskRecord* stored);
 
     template <typename Record>
     WxResult LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
@@ -325,6 +367,7 @@ private:
     std::string m_sLegacyCodePage;
     std::unordered_map<std::string, std::unique_ptr<CppSQLite3Statement>> m_statements;
     int m_nTransactionDepth = 0;
+    bool m_bBaseTable = false;  // the base table exists in the open file
 
     // Declared before the collections: it outlives every record.
     std::unique_ptr<TaskRecordPool> m_pool;

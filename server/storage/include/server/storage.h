@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct StoredTask {
     TaskRecord record;
     std::vector<ReminderRecord> vReminders;
     std::vector<AssignItem> vAssignItems;
+    // How many versions of the task the service stored, this one included
+    // (filled when read; 0 for a task stored before revisions were kept).
+    std::int64_t nRevision = 0;
 };
 
 // What changed for one account at or after a time, read as one snapshot.
@@ -51,10 +55,14 @@ public:
 
     virtual UnixTime Stamp() const = 0;
 
-    // Insert or replace by key.
+    // Insert or replace by key. Every put of a task raises its revision by one.
     virtual Result<void> PutProject(const ProjectRecord& project) = 0;
     virtual Result<void> PutContext(const ContextRecord& context) = 0;
     virtual Result<void> PutTask(const StoredTask& task) = 0;
+
+    // The task as stored, with its revision; nullopt when there is none.
+    virtual Result<std::optional<StoredTask>> ReadTask(const std::string& id,
+                                                       const std::string& repeatNo) = 0;
 
     // Make sure a live record of that name exists: created when missing,
     // brought back when deleted, left alone otherwise.
