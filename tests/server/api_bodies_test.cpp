@@ -133,12 +133,12 @@ TEST_P(BodiesTest, invalidUtf8InTextsIsReplacedNotStored) {
     auto alice = Alice();
     std::string body =
         "{\"id\": \"t1\", \"repeat_no\": null, \"title\": \"caf\xe9 au lait\", "
-        "\"attribute\": \"in\xffhere\", \"tags\": [\"t\xc3\"]}";
+        "\"context\": \"in\xffhere\", \"tags\": [\"t\xc3\"]}";
     ASSERT_EQ(alice->Post("/v1/tasks", body).status, 200);
     Json::Value all = Everything(*alice);
     Json::Value task = all["tasks"]["entries"][0];
     EXPECT_EQ(task["title"].asString(), "caf\xef\xbf\xbd au lait");
-    EXPECT_EQ(task["attribute"].asString(), "in\xef\xbf\xbdhere");
+    EXPECT_EQ(task["context"].asString(), "in\xef\xbf\xbdhere");
     EXPECT_EQ(task["tags"][0].asString(), "t\xef\xbf\xbd");
     EXPECT_EQ(all["tags"]["entries"][0]["name"].asString(), "t\xef\xbf\xbd");
 }

@@ -268,6 +268,7 @@ protected:
         test::WriteFile(server.sReleasesDir + "/wexo-9.9.9.tar.gz", "not a release either");
         fs::create_directories(server.sReleasesDir + "/wexo-5.0.0");
         test::WriteFile(m_dir.File("secret"), "secret");
+        server.http.sPublicUrl = "https://tasks.example.com/";
     }
 
     std::string UpdateUrl(const std::string& version) {
@@ -280,7 +281,7 @@ protected:
 };
 
 TEST_P(UpdateTest, namesTheNewestReleaseOnlyWhenTheVersionIsOlder) {
-    const std::string base = "https://localhost:" + std::to_string(m_server.Port());
+    const std::string base = "https://tasks.example.com";
     EXPECT_EQ(UpdateUrl("0.9.0"), base + "/releases/wexo-0.10.1.exe");
     EXPECT_EQ(UpdateUrl("0.10.0"), base + "/releases/wexo-0.10.1.exe");
     EXPECT_EQ(UpdateUrl("0.10.1"), "");
@@ -307,16 +308,30 @@ TEST_P(UpdateTest, servesReleaseFilesAndNothingElseOfItsFolder) {
     }
 }
 
-class PublicUrlTest : public UpdateTest {
+TEST_P(UpdateTest, linksNeverTakeTheRequestsHost) {
+    auto reply = Client()->Get("/agent/windows/update?lang=en&v=0.9.0",
+                               {{"Host", "downloads.attacker.example"}});
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    EXPECT_EQ(Parse(reply.body)["update_url"].asString(),
+              "https://tasks.example.com/releases/wexo-0.10.1.exe");
+}
+
+class UnconfiguredUpdateTest : public UpdateTest {
 protected:
     void Configure(test::TestServer& server) override {
         UpdateTest::Configure(server);
-        server.http.sPublicUrl = "https://tasks.example.com/";
+        server.http.sPublicUrl.clear();
     }
 };
 
-TEST_P(PublicUrlTest, linksUseTheConfiguredAddress) {
-    EXPECT_EQ(UpdateUrl("0.9.0"), "https://tasks.example.com/releases/wexo-0.10.1.exe");
+TEST_P(UnconfiguredUpdateTest, withoutAPublicAddressNoUpdateIsOffered) {
+    for (const char* host : {"localhost", "downloads.attacker.example"}) {
+        SCOPED_TRACE(host);
+        auto reply = Client()->Get("/agent/windows/update?lang=en&v=0.9.0", {{"Host", host}});
+        EXPECT_EQ(reply.status, 404);
+        EXPECT_NE(Parse(reply.body)["error"].asString().find("public_url"), std::string::npos);
+        EXPECT_EQ(reply.body.find("releases/"), std::string::npos) << reply.body;
+    }
 }
 
 #define WEXO_BACKENDS(Suite)                                                                \
@@ -327,7 +342,7 @@ WEXO_BACKENDS(SignUpLimitTest);
 WEXO_BACKENDS(ClosedRegistrationTest);
 WEXO_BACKENDS(ForgotPasswordTest);
 WEXO_BACKENDS(UpdateTest);
-WEXO_BACKENDS(PublicUrlTest);
+WEXO_BACKENDS(UnconfiguredUpdateTest);
 
 }  // namespace
 }  // namespace wexo::server
