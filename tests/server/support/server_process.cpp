@@ -117,6 +117,11 @@ int ServerProcess::Terminate() {
     return m_process.Wait();
 }
 
+std::optional<int> ServerProcess::TerminateWithin(int milliseconds) {
+    m_process.Signal(SIGTERM);
+    return m_process.WaitFor(milliseconds);
+}
+
 void ServerProcess::Kill() {
     m_process.Signal(SIGKILL);
     m_process.Wait();

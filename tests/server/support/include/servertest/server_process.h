@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,8 @@ public:
 
     // SIGTERM, then waits; the exit status as from waitpid.
     int Terminate();
+    // SIGTERM, then waits at most this long (nullopt: still running).
+    std::optional<int> TerminateWithin(int milliseconds);
     // SIGKILL, then waits.
     void Kill();
     // What the process wrote to stderr so far (every run appends).
