@@ -3,7 +3,7 @@
 #include <set>
 
 #include "cli_context.h"
-#include "date_input.h"
+#include "domain/date_text.h"
 #include "lang/language_table.h"
 #include "session/account.h"
 #include "settings/session_account.h"
@@ -131,13 +131,13 @@ int Status(CliContext& context, const Args&) {
     const Session& session = context.GetSession();
     std::printf("data folder:  %s\n", session.DataDir().c_str());
     std::printf("database:     %s%s\n", store.DatabasePath().c_str(),
-                g_bUtf8Text ? "" : " (legacy, to be migrated)");
+                store.Utf8Text() ? "" : " (legacy, to be migrated)");
     const std::string account = GetSessionAccount();
     std::printf("account:      %s%s\n", account.empty() ? "(not logged in)" : account.c_str(),
                 g_bAutoLogin ? " (auto-login)" : "");
     std::printf("service:      %s\n", session.Addresses().sApiBase.c_str());
     std::printf("last sync:    %s\n",
-                g_tLastSync > 0 ? FormatDate(g_tLastSync, true).c_str() : "never");
+                store.LastSync() > 0 ? FormatDateText(store.LastSync(), true).c_str() : "never");
     BoxLists boxes(store);
     if (boxes.Refresh() == WX_OK) {
         std::printf("boxes:       ");

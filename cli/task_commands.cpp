@@ -3,7 +3,9 @@
 #include <set>
 
 #include "cli_context.h"
-#include "date_input.h"
+#include "domain/box_actions.h"
+#include "domain/date_text.h"
+#include "domain/new_task.h"
 #include "lang/language_table.h"
 #include "planning/box_moves.h"
 #include "planning/grouping.h"
@@ -20,25 +22,6 @@ namespace {
 const std::set<std::string> kTaskCommands = {"add",    "edit",    "list",  "show",
                                              "done",   "undone",  "trash", "untrash",
                                              "delete", "archive", "empty", "move"};
-
-// The box's attribute for a new task.
-const char* AttributeOf(Box box) {
-    switch (box) {
-        case Box::Inbox:
-            return "inbox";
-        case Box::Today:
-        case Box::Scheduled:
-            return "plan";
-        case Box::Next:
-            return "next";
-        case Box::Someday:
-            return "noplan";
-        case Box::WaitingFor:
-            return "waiting";
-        default:
-            return nullptr;
-    }
-}
 
 bool ParseGroupBy(const std::string& text, GroupBy& mode) {
     static const std::pair<const char*, GroupBy> names[] = {
@@ -60,8 +43,8 @@ std::string TaskLine(const TaskRecord& t, bool generated) {
     line += generated ? "* " : "  ";
     line += t.sTitle;
     const bool timed = !t.bAllDay;
-    if (t.tStartAt) line += "  start " + FormatDate(t.tStartAt, timed);
-    if (t.tEndAt) line += "  due " + FormatDate(t.tEndAt, timed);
+    if (t.tStartAt) line += "  start " + FormatDateText(t.tStartAt, timed);
+    if (t.tEndAt) line += "  due " + FormatDateText(t.tEndAt, timed);
     if (!t.sContext.empty()) line += (t.sContext[0] == '@' ? "  " : "  @") + t.sContext;
     if (!t.sProject.empty()) line += "  +" + t.sProject;
     for (const std::string& tag : t.vTags) line += "  #" + tag;
@@ -90,23 +73,21 @@ int Add(CliContext& context, const Args& args) {
 
     Box box = Box::Inbox;
     const bool boxGiven = args.Has("box");
-    if (boxGiven && (!ParseBox(*args.Value("box"), box) || !AttributeOf(box)))
+    if (boxGiven && (!ParseBox(*args.Value("box"), box) || !BoxAttribute(box)))
         return Usage("--box takes inbox, today, next, scheduled, someday or waiting");
     PlanningDay day;
     if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
 
     TaskRecord t;
     t.sTitle = title;
-    if (!args.Has("start") && (box == Box::Today || box == Box::Scheduled))
-        t.tStartAt = box == Box::Today ? day.tTodayStart : day.tTomorrowStart;
+    if (ApplyNewTaskDefaults(box, t) != WX_OK) return Usage("the current date cannot be read");
     std::vector<std::unique_ptr<ReminderRecord>> reminders;
     std::string error;
     if (!ApplyTaskOptions(t, args, reminders, error)) return Usage(error.c_str());
-    if (!boxGiven && t.tStartAt)
-        box = t.tStartAt < day.tTomorrowStart && t.sMode.empty() ? Box::Today : Box::Scheduled;
+    if (!boxGiven) box = BoxOfNewTask(t, day);
     if (box == Box::Inbox && t.tStartAt)
         return Usage("an Inbox task has no start; choose another --box");
-    t.sAttribute = AttributeOf(box);
+    t.sAttribute = BoxAttribute(box);
 
     context.SkipLoading();
     if (int rc = context.Open()) return rc;
@@ -234,8 +215,8 @@ int Show(CliContext& context, const Args& args) {
     std::printf("box:       %s\n", box >= 0 ? BoxTitle(static_cast<Box>(box))
                                             : (t->tArchived ? "archived" : "deleted"));
     if (!t->sNotes.empty()) std::printf("notes:     %s\n", t->sNotes.c_str());
-    if (t->tStartAt) std::printf("start:     %s\n", FormatDate(t->tStartAt, !t->bAllDay).c_str());
-    if (t->tEndAt) std::printf("deadline:  %s\n", FormatDate(t->tEndAt, !t->bAllDay).c_str());
+    if (t->tStartAt) std::printf("start:     %s\n", FormatDateText(t->tStartAt, !t->bAllDay).c_str());
+    if (t->tEndAt) std::printf("deadline:  %s\n", FormatDateText(t->tEndAt, !t->bAllDay).c_str());
     if (!t->sContext.empty()) std::printf("context:   %s\n", t->sContext.c_str());
     if (!t->sProject.empty()) std::printf("project:   %s\n", t->sProject.c_str());
     if (!t->vTags.empty()) {
@@ -249,9 +230,9 @@ int Show(CliContext& context, const Args& args) {
         std::printf("repeat:    %s\n", rule.sText.c_str());
     for (const ReminderRecord* r : t->vReminders)
         std::printf("reminder:  %s %s %s%s\n", r->sMode.c_str(), r->sView.c_str(),
-                    FormatDate(r->tTime, true).c_str(), r->bSent ? " (sent)" : "");
-    if (t->tCompleted) std::printf("completed: %s\n", FormatDate(t->tCompleted, true).c_str());
-    std::printf("created:   %s\n", FormatDate(t->tCreated, true).c_str());
+                    FormatDateText(r->tTime, true).c_str(), r->bSent ? " (sent)" : "");
+    if (t->tCompleted) std::printf("completed: %s\n", FormatDateText(t->tCompleted, true).c_str());
+    std::printf("created:   %s\n", FormatDateText(t->tCreated, true).c_str());
     std::printf("sync:      %s\n",
                 t->sStatusLog.empty() ? "in step with the service" : "changed here, not sent yet");
     return kExitOk;
@@ -311,23 +292,14 @@ int ClearBox(CliContext& context, Box box, const Args& args) {
                      question);
         return kExitFailure;
     }
-    std::vector<TaskKey> keys;
-    for (const TaskRecord* t : list) keys.push_back(KeyOf(*t));
-    std::lock_guard lock(g_csStore);
-    StoreTransaction transaction(store);
-    WxResult r = transaction.Status();
-    for (const TaskKey& key : keys) {
-        if (r != WX_OK) break;
-        r = box == Box::Trash ? store.DeleteTask(key.first, key.second, true)
-                              : store.ArchiveTask(key.first, key.second, true);
-    }
-    if (r == WX_OK) r = transaction.Commit();
+    size_t count = 0;
+    const WxResult r = box == Box::Trash ? EmptyTrash(store, count) : ArchiveCompleted(store, count);
     if (r != WX_OK) {
         std::fprintf(stderr, "wexo-cli: %s (%s); nothing was changed\n", ResultText(r).c_str(),
                      store.LastError().c_str());
         return kExitFailure;
     }
-    std::printf("%zu task(s) %s\n", keys.size(), box == Box::Trash ? "erased" : "archived");
+    std::printf("%zu task(s) %s\n", count, box == Box::Trash ? "erased" : "archived");
     return kExitOk;
 }
 

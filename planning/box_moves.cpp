@@ -43,21 +43,6 @@ WxResult TimeOf(const DateFields& fields, UnixTime& t) {
                          t);
 }
 
-const char* AttributeOf(Box box) {
-    switch (box) {
-        case Box::Inbox:
-            return "inbox";
-        case Box::Next:
-            return "next";
-        case Box::Someday:
-            return "noplan";
-        case Box::WaitingFor:
-            return "waiting";
-        default:
-            return "plan";
-    }
-}
-
 // Gives the record its own copies of the reminders it points to, so that
 // re-timing them leaves the store's reminders alone until the save.
 std::vector<std::unique_ptr<ReminderRecord>> OwnReminders(TaskRecord& record) {
@@ -75,7 +60,7 @@ WxResult MoveFields(TaskRecord& record, Box target) {
     if (WxResult r = ToLocalTime(Now(), now)) return r;
     const std::int64_t today = DayNumber(now.nYear, now.nMonth, now.nDay);
 
-    record.sAttribute = AttributeOf(target);
+    record.sAttribute = BoxAttribute(target);
     if (target == Box::Inbox || target == Box::Someday || target == Box::WaitingFor) {
         UnixTime todayStart = 0;
         if (WxResult r = MakeLocalTime(now.nYear, now.nMonth, now.nDay, 0, 0, 0, todayStart))
@@ -143,7 +128,7 @@ WxResult MoveToBox(TaskStore& store, TaskRecord& task, Box target,
                    const std::function<void()>& refreshBoxes) {
     if (static_cast<int>(target) < 0 || target > Box::WaitingFor) return WX_E_BAD_BOX;
     {
-        std::lock_guard lock(g_csStore);
+        std::lock_guard lock(store.Mutex());
         TaskRecord record = task;
         const auto reminderCopies = OwnReminders(record);
         if (WxResult r = MoveFields(record, target)) return r;

@@ -18,38 +18,6 @@ bool HasStored(const TaskStore& store, const TaskRecord& task, const std::string
     return store.FindTask(task.sId, key, found) == WX_OK;
 }
 
-// Box lists of one pass over the collections, sorted.
-void BuildLists(const TaskStore& store, const PlanningDay& day,
-                std::array<std::vector<TaskRecord*>, kBoxCount>& lists) {
-    for (auto& list : lists) list.clear();
-    const auto add = [&lists](Box box, TaskRecord* task) {
-        lists[static_cast<int>(box)].push_back(task);
-    };
-    // The membership rules of InActiveBox, with each attribute compared once.
-    for (const auto& [key, task] : store.ActiveTasks()) {
-        const std::string& attribute = task->sAttribute;
-        if (attribute == "plan") {
-            if (task->tStartAt > 0 && task->tStartAt < day.tTomorrowStart)
-                add(Box::Today, task.get());
-            if (task->tStartAt >= day.tTomorrowStart || !task->sMode.empty())
-                add(Box::Scheduled, task.get());
-        } else if (attribute == "inbox") {
-            if (task->tStartAt == 0) add(Box::Inbox, task.get());
-        } else if (attribute == "next") {
-            add(Box::Next, task.get());
-        } else if (attribute == "noplan") {
-            add(Box::Someday, task.get());
-        } else if (attribute == "waiting") {
-            add(Box::WaitingFor, task.get());
-        }
-    }
-    auto& completed = lists[static_cast<int>(Box::Completed)];
-    for (const auto& [key, task] : store.CompletedTasks()) completed.push_back(task.get());
-    auto& trash = lists[static_cast<int>(Box::Trash)];
-    for (const auto& [key, task] : store.TrashTasks()) trash.push_back(task.get());
-    for (int box = 0; box < kBoxCount; ++box) SortBoxList(static_cast<Box>(box), lists[box]);
-}
-
 WxResult CountToday(const TaskStore& store, const PlanningDay& day,
                     const std::vector<TaskRecord*>& today, std::size_t& count) {
     std::size_t n = 0;
@@ -69,6 +37,26 @@ WxResult CountToday(const TaskStore& store, const PlanningDay& day,
 }
 
 }  // namespace
+
+const char* BoxAttribute(Box box) {
+    switch (box) {
+        case Box::Inbox:
+            return "inbox";
+        case Box::Today:
+        case Box::Scheduled:
+            return "plan";
+        case Box::Next:
+            return "next";
+        case Box::Someday:
+            return "noplan";
+        case Box::WaitingFor:
+            return "waiting";
+        case Box::Completed:
+        case Box::Trash:
+            break;
+    }
+    return nullptr;
+}
 
 const char* BoxTitle(Box box) {
     switch (box) {
@@ -175,7 +163,7 @@ void SortBoxList(Box box, std::vector<TaskRecord*>& list) {
 
 WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list) {
     if (!IsValidBox(static_cast<int>(box))) return WX_E_BAD_BOX;
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(store.Mutex(), std::try_to_lock);
     if (!lock) return WX_S_STORE_BUSY;
     std::vector<TaskRecord*> members;
     if (box == Box::Completed) {
@@ -195,7 +183,7 @@ WxResult ListBox(const TaskStore& store, Box box, std::vector<TaskRecord*>& list
 
 WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& today,
                     std::size_t& count) {
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(store.Mutex(), std::try_to_lock);
     if (!lock) return WX_S_STORE_BUSY;
     PlanningDay day;
     if (WxResult r = PlanningDay::FromNow(day)) return r;
@@ -204,7 +192,7 @@ WxResult TodayCount(const TaskStore& store, const std::vector<TaskRecord*>& toda
 
 WxResult ExpandToday(const TaskStore& store, const std::vector<TaskRecord*>& today,
                      std::vector<TaskEntry>& display) {
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(store.Mutex(), std::try_to_lock);
     if (!lock) return WX_S_STORE_BUSY;
     PlanningDay day;
     if (WxResult r = PlanningDay::FromNow(day)) return r;
@@ -231,7 +219,7 @@ WxResult ExpandToday(const TaskStore& store, const std::vector<TaskRecord*>& tod
 
 WxResult StoreGenerated(TaskStore& store, TaskEntry& entry) {
     if (!entry.Generated()) return WX_OK;
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(store.Mutex());
     TaskRecord& record = entry.pGenerated->Task();
     TaskRecord* stored = nullptr;
     // A sync may have brought the same occurrence since the list was built;
@@ -242,22 +230,6 @@ WxResult StoreGenerated(TaskStore& store, TaskEntry& entry) {
     }
     entry.pTask = stored;
     entry.pGenerated.reset();
-    return WX_OK;
-}
-
-WxResult BoxLists::Refresh() {
-    std::unique_lock lock(g_csStore, std::try_to_lock);
-    if (!lock) return WX_S_STORE_BUSY;
-    PlanningDay day;
-    if (WxResult r = PlanningDay::FromNow(day)) return r;
-    BuildLists(m_store, day, m_building);
-    std::size_t todayCount = 0;
-    if (WxResult r = CountToday(m_store, day, m_building[static_cast<int>(Box::Today)], todayCount))
-        return r;
-    // The old lists keep their capacity for the next rebuild.
-    std::swap(m_lists, m_building);
-    m_nInboxCount = m_lists[static_cast<int>(Box::Inbox)].size();
-    m_nTodayCount = todayCount;
     return WX_OK;
 }
 

@@ -257,7 +257,7 @@ WxResult GroupTasks(const TaskStore& store, Box box, GroupBy mode,
     if (!IsValidBox(static_cast<int>(box)) || static_cast<int>(mode) < 0 ||
         static_cast<int>(mode) >= kGroupByCount)
         return WX_E_BAD_BOX;
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(store.Mutex(), std::try_to_lock);
     if (!lock) return WX_S_STORE_BUSY;
     std::vector<TaskGroup> result;
     if (!list.empty()) {

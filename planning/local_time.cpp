@@ -1,16 +1,109 @@
 #include "planning/local_time.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <string>
 
 #include "planning/planning_result.h"
 
 namespace wexo {
 
+namespace {
+
+constexpr std::int64_t kSpan = 86400;
+
+bool OffsetAt(time_t value, long& offset) {
+    struct tm tm {};
+    if (!localtime_r(&value, &tm)) return false;
+    offset = tm.tm_gmtoff;
+    return true;
+}
+
+// The C library reads the zone's rule text again at every conversion of a
+// time after the zone's last listed change, which is most times people
+// plan; grouping thousands of tasks pays for it. The offset from UTC changes
+// at most once a day, so it is looked up once per UTC day when it is the
+// same at both ends of the day, and the fields are worked out from it.
+class OffsetCache {
+public:
+    bool Find(std::int64_t t, long& offset) {
+        CheckZone();
+        const std::int64_t span = t >= 0 ? t / kSpan : (t - kSpan + 1) / kSpan;
+        Slot& slot = m_slots[static_cast<std::uint64_t>(span) % kSlots];
+        if (slot.bUsed && slot.nSpan == span) {
+            offset = slot.nOffset;
+            return slot.bSteady;
+        }
+        const std::int64_t first = span * kSpan;
+        long atFirst = 0, atLast = 0;
+        if (first < std::numeric_limits<time_t>::min() ||
+            first + kSpan > std::numeric_limits<time_t>::max() ||
+            !OffsetAt(static_cast<time_t>(first), atFirst) ||
+            !OffsetAt(static_cast<time_t>(first + kSpan - 1), atLast))
+            return false;
+        // A day with a change is converted the slow way, every time.
+        slot = Slot{true, atFirst == atLast, span, atFirst};
+        if (!slot.bSteady) return false;
+        offset = atFirst;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kSlots = 512;
+    struct Slot {
+        bool bUsed = false;
+        bool bSteady = false;
+        std::int64_t nSpan = 0;
+        long nOffset = 0;
+    };
+
+    // A new TZ, or a tzset that read another zone, empties the cache.
+    void CheckZone() {
+        const char* tz = std::getenv("TZ");
+        const bool same = m_bZoneSet == (tz != nullptr) && (!tz || m_sZone == tz) &&
+                          m_pNames[0] == tzname[0] && m_pNames[1] == tzname[1] &&
+                          m_nTimezone == timezone;
+        if (same) return;
+        m_bZoneSet = tz != nullptr;
+        m_sZone = tz ? tz : "";
+        m_pNames[0] = tzname[0];
+        m_pNames[1] = tzname[1];
+        m_nTimezone = timezone;
+        for (Slot& slot : m_slots) slot.bUsed = false;
+    }
+
+    bool m_bZoneSet = false;
+    std::string m_sZone;
+    const char* m_pNames[2] = {nullptr, nullptr};
+    long m_nTimezone = 0;
+    Slot m_slots[kSlots];
+};
+
+}  // namespace
+
 WxResult ToLocalTime(UnixTime t, LocalTime& local) {
     if (t < std::numeric_limits<time_t>::min() || t > std::numeric_limits<time_t>::max())
         return WX_E_TIME_CONVERT;
+    thread_local OffsetCache cache;
+    long offset = 0;
+    if (cache.Find(t, offset)) {
+        const std::int64_t seconds = t + offset;
+        std::int64_t days = seconds / 86400;
+        std::int64_t rest = seconds % 86400;
+        if (rest < 0) {
+            rest += 86400;
+            --days;
+        }
+        DateOfDayNumber(days, local.nYear, local.nMonth, local.nDay);
+        local.nHour = static_cast<int>(rest / 3600);
+        local.nMinute = static_cast<int>(rest % 3600 / 60);
+        local.nSecond = static_cast<int>(rest % 60);
+        local.nWeekday = static_cast<int>(((days + 4) % 7 + 7) % 7);  // 1970-01-01: a Thursday
+        local.nYearDay = static_cast<int>(days - DayNumber(local.nYear, 1, 1));
+        return WX_OK;
+    }
     const time_t value = static_cast<time_t>(t);
     struct tm tm {};
     if (!localtime_r(&value, &tm)) return WX_E_TIME_CONVERT;

@@ -103,7 +103,7 @@ WxResult ReminderLines(const TaskRecord& task, std::vector<std::string>& lines) 
 }
 
 WxResult ReminderCheck::DueReminders(std::vector<const TaskRecord*>& due) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_store.Mutex());
     due.clear();
     // The previous check's occurrences go first, whatever happens below.
     m_vTemporary.clear();

@@ -34,6 +34,7 @@ ServiceSettings LoadServiceSettings() {
     s.addresses.sUpdateServer = ReadString(registry, "UpdateUrl");
     s.addresses.sAccountSite = ReadString(registry, "AccountUrl");
     s.sExtraCaFile = ReadString(registry, "CaFile");
+    s.sUpdateKey = ReadString(registry, "UpdateKey");
     const std::string timeout = ReadString(registry, "HttpTimeoutSeconds");
     if (long seconds = std::strtol(timeout.c_str(), nullptr, 10); seconds > 0) s.timeout = std::chrono::seconds(seconds);
     return s;
@@ -45,6 +46,7 @@ bool SaveServiceSettings(const ServiceSettings& s) {
     ok = WriteString(registry, "UpdateUrl", s.addresses.sUpdateServer) && ok;
     ok = WriteString(registry, "AccountUrl", s.addresses.sAccountSite) && ok;
     ok = WriteString(registry, "CaFile", s.sExtraCaFile) && ok;
+    ok = WriteString(registry, "UpdateKey", s.sUpdateKey) && ok;
     return ok;
 }
 

@@ -14,6 +14,7 @@ Session::Session(SessionOptions options) : m_options(std::move(options)) {
     m_sDataDir = ResolveDataDir(m_options.sDataDir);
     const ServiceSettings settings = LoadServiceSettings();
     m_addresses = ResolveServiceAddresses(settings.addresses, m_options.commandLine);
+    m_sUpdateKey = settings.sUpdateKey;
 
     HttpContext context;
     context.account = [] { return GetSessionAccount(); };
@@ -29,6 +30,7 @@ Session::Session(SessionOptions options) : m_options(std::move(options)) {
     if (const char* t = std::getenv("WEXO_HTTP_TIMEOUT_MS"); t && std::atol(t) > 0)
         context.timeout = std::chrono::milliseconds(std::atol(t));
     context.sDownloadDir = ExecutableDir();
+    if (!m_options.sVersion.empty()) context.sVersion = m_options.sVersion;
     m_http = std::make_unique<HttpClient>(std::move(context));
 }
 
@@ -36,7 +38,7 @@ Session::~Session() { StopDataLayer(); }
 
 WxResult Session::StartDataLayer() {
     if (int err = m_lock.Acquire(m_sDataDir, m_options.sProgram, &m_sLockHolder)) return static_cast<WxResult>(err);
-    g_tLastSync = 0;
+    m_bStopping = false;
     m_store = std::make_unique<TaskStore>(m_sDataDir);
     g_pStore = m_store.get();
     const WxResult code = m_store->OpenDatabase();
@@ -49,16 +51,27 @@ WxResult Session::StartDataLayer() {
     environment.sApiBase = m_addresses.sApiBase;
     environment.relogin = m_options.relogin;
     environment.report = m_options.report;
+    environment.threadStart = m_options.threadStart;
+    if (m_options.bSelfUpdate) {
+        UpdateCheck check{m_addresses.sUpdateServer, m_http->Context().sVersion, m_sUpdateKey,
+                          CurrentInstallPlace()};
+        environment.updateCheck = [this, check] {
+            HttpContext context = m_http->Context();
+            context.cancelled = [this] { return m_bStopping.load(); };
+            CheckForUpdate(context, check);
+            if (m_options.updateDone) m_options.updateDone(LastUpdateStatus());
+        };
+    }
     m_engine = std::make_unique<SyncEngine>(std::move(environment));
     m_worker = std::make_unique<SyncWorker>(*m_engine);
     return code;
 }
 
 void Session::StopDataLayer(bool backup) {
+    m_bStopping = true;
     if (m_worker) m_worker->Stop();
     m_worker.reset();
     m_engine.reset();
-    g_tLastSync = 0;
     if (g_pStore == m_store.get()) g_pStore = nullptr;
     m_store.reset();
     if (backup) {

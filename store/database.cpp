@@ -6,8 +6,18 @@
 #include "store/task_store.h"
 
 TaskStore* g_pStore = nullptr;
-std::atomic<int> g_bUtf8Text{1};
-std::atomic<std::int64_t> g_tLastSync{0};
+SessionStoreLock g_csStore;
+const SessionUtf8Flag g_bUtf8Text;
+const SessionLastSync g_tLastSync;
+
+std::recursive_mutex& SessionStoreLock::Mutex() {
+    static std::recursive_mutex spare;
+    return g_pStore ? g_pStore->Mutex() : spare;
+}
+
+SessionUtf8Flag::operator int() const { return !g_pStore || g_pStore->Utf8Text() ? 1 : 0; }
+
+SessionLastSync::operator std::int64_t() const { return g_pStore ? g_pStore->LastSync() : 0; }
 
 namespace fs = std::filesystem;
 
@@ -152,7 +162,7 @@ std::string TaskStore::LastError() const {
     return m_sLastError;
 }
 
-WxResult TaskStore::ExecSql(const std::string& sql) {
+WxResult TaskStore::ExecScript(const std::string& sql) {
     std::lock_guard lock(m_csConnection);
     try {
         m_db.ExecStatements(sql);
@@ -169,18 +179,6 @@ WxResult TaskStore::QueryEach(const std::string& sql,
     try {
         CppSQLite3Query query = m_db.RunQuery(sql);
         EachRow(query, fn);
-        return WX_OK;
-    } catch (const CppSQLite3Exception& e) {
-        SetLastError(e);
-        return WX_E_SQL_QUERY;
-    }
-}
-
-WxResult TaskStore::QueryRows(const std::string& sql, std::vector<SProperty>& rows) {
-    std::lock_guard lock(m_csConnection);
-    try {
-        CppSQLite3Query query = m_db.RunQuery(sql);
-        ReadRows(query, rows);
         return WX_OK;
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
@@ -246,8 +244,8 @@ WxResult TaskStore::QueryRows(std::string_view sql, std::initializer_list<SqlVal
 WxResult TaskStore::BeginTransaction() {
     std::lock_guard lock(m_csConnection);
     const int depth = m_nTransactionDepth;
-    WxResult r = depth == 0 ? ExecSql(std::string("BEGIN IMMEDIATE;"))
-                            : ExecSql("SAVEPOINT sp" + std::to_string(depth) + ";");
+    WxResult r = depth == 0 ? ExecScript(std::string("BEGIN IMMEDIATE;"))
+                            : ExecScript("SAVEPOINT sp" + std::to_string(depth) + ";");
     if (r == WX_OK) ++m_nTransactionDepth;
     return r;
 }
@@ -255,8 +253,8 @@ WxResult TaskStore::BeginTransaction() {
 WxResult TaskStore::CommitTransaction() {
     std::lock_guard lock(m_csConnection);
     const int depth = m_nTransactionDepth - 1;
-    WxResult r = depth == 0 ? ExecSql(std::string("COMMIT;"))
-                            : ExecSql("RELEASE sp" + std::to_string(depth) + ";");
+    WxResult r = depth == 0 ? ExecScript(std::string("COMMIT;"))
+                            : ExecScript("RELEASE sp" + std::to_string(depth) + ";");
     if (r == WX_OK) {
         --m_nTransactionDepth;
     } else {
@@ -271,10 +269,10 @@ void TaskStore::RollbackTransaction() {
     if (depth < 0) return;
     const std::string saved = m_sLastError;
     if (depth == 0) {
-        ExecSql(std::string("ROLLBACK;"));
+        ExecScript(std::string("ROLLBACK;"));
     } else {
         const std::string sp = "sp" + std::to_string(depth);
-        ExecSql("ROLLBACK TO " + sp + "; RELEASE " + sp + ";");
+        ExecScript("ROLLBACK TO " + sp + "; RELEASE " + sp + ";");
     }
     m_sLastError = saved;  // keep the message of the failure that led here
     --m_nTransactionDepth;
@@ -314,72 +312,77 @@ WxResult TaskStore::OpenDatabase() {
     m_sFileName = kLegacyDbFile;
     const WxResult probe = OpenDatabaseFile(false);
     if (probe == WX_S_DB_FOUND) {
-        g_bUtf8Text = 0;
+        m_bUtf8Text = false;
         OpenDatabaseFile(true);
         return WX_S_DB_LEGACY;
     }
+    m_bUtf8Text = true;
     m_sFileName = kCurrentDbFile;
     if (OpenDatabaseFile(true) != WX_E_DB_OPEN && m_db.IsOpen()) {
         // Measured on this store: a change commits in ~0.1-0.3 ms with a
         // write-ahead log against ~10-20 ms with the rollback journal, and a
         // killed process still loses no committed change. The legacy file is
         // left in the mode older versions wrote.
-        const std::string lastError = LastError();
-        ExecSql(std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"));
-        std::lock_guard lock(m_csConnection);
-        m_sLastError = lastError;
+        ExecQuietly("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     }
     return probe;
 }
 
+void TaskStore::ExecQuietly(const std::string& sql) {
+    std::lock_guard lock(m_csConnection);
+    const std::string lastError = m_sLastError;
+    ExecScript(sql);
+    m_sLastError = lastError;
+}
+
+void TaskStore::RelaxDurability() { ExecQuietly("PRAGMA synchronous=OFF;"); }
+
 WxResult TaskStore::CreateSchema() {
     WxResult status = WX_OK;
     for (const char* statement : kSchema) {
-        status = ExecSql(std::string(statement));
+        status = ExecScript(std::string(statement));
         if (status != WX_OK) break;
     }
     // Files older than the reminder's view column get it here; on newer ones
     // the statement fails, which is expected and not worth a last-error text.
-    const std::string lastError = LastError();
-    ExecSql(std::string(kUpgradeReminderView));
-    if (status == WX_OK) ExecSql(std::string(kIndexes));
-    std::lock_guard lock(m_csConnection);
-    m_sLastError = lastError;
+    ExecQuietly(kUpgradeReminderView);
+    if (status == WX_OK) ExecQuietly(kIndexes);
     return status;
 }
 
 void TaskStore::ResetStore() {
-    ExecSql(std::string(kWipe));
-    for (const char* statement : kSchema) ExecSql(std::string(statement));
-    ExecSql(std::string(kUpgradeReminderView));
-    ExecSql(std::string(kIndexes));
+    std::lock_guard lock(m_csStore);
+    ExecScript(std::string(kWipe));
+    for (const char* statement : kSchema) ExecScript(std::string(statement));
+    ExecQuietly(kUpgradeReminderView);
+    ExecQuietly(kIndexes);
     FreeCollections();
-    g_tLastSync = 0;
+    m_tLastSync = 0;
     WriteSyncTime(0);
 }
 
 WxResult TaskStore::WriteSyncTime(std::int64_t t) {
     std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("select * from tasksync;"), rows);
+    WxResult status = QueryRows("select * from tasksync;", {}, rows);
     if (status != WX_OK) return status;
     if (rows.empty()) {
         status = ExecSql("insert into tasksync values(1, ?);", {t});
     } else {
         status = ExecSql("update tasksync set synctime=? where id=1;", {t});
     }
-    if (status == WX_OK) g_tLastSync = t;
+    if (status == WX_OK) m_tLastSync = t;
     return status;
 }
 
 WxResult TaskStore::ReadSyncTime() {
     std::vector<SProperty> rows;
-    WxResult status = QueryRows(std::string("select * from tasksync;"), rows);
-    if (status == WX_OK && !rows.empty()) g_tLastSync = RowInt64(rows.front(), "synctime");
+    WxResult status = QueryRows("select * from tasksync;", {}, rows);
+    if (status == WX_OK && !rows.empty()) m_tLastSync = RowInt64(rows.front(), "synctime");
     return status;
 }
 
 const char* TaskStore::StoredTextCodePage() const {
-    return g_bUtf8Text ? nullptr : m_sLegacyCodePage.c_str();
+    return m_bUtf8Text ? nullptr : m_sLegacyCodePage.c_str();
 }
 
 std::string TaskStore::DecodeStoredText(const std::string& text) const {

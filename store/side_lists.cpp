@@ -51,19 +51,22 @@ WxResult TaskStore::LoadContacts() {
 }
 
 WxResult TaskStore::AddProject(std::unique_ptr<ProjectRecord> p) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     p->sStatusLog.clear();
     WxResult status = ExecSql(
         "INSERT INTO project (name, completed, created, deleted, position, status_log) VALUES "
         "(?,?,?,?,?,?);",
         {p->sName, p->tCompleted, p->tCreated, p->tDeleted, std::int64_t{p->nPosition},
          p->sStatusLog});
-    if (status == WX_OK) m_projects[p->sName] = std::move(p);
+    if (status == WX_OK) {
+        m_projects[p->sName] = std::move(p);
+        Changed();
+    }
     return status;
 }
 
 WxResult TaskStore::UpdateProject(const std::string& oldName, std::unique_ptr<ProjectRecord> p) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     if (!FindIn(m_projects, oldName)) return WX_ERROR_NOT_FOUND;
     p->sStatusLog.clear();
     WxResult status = ExecSql(
@@ -75,29 +78,36 @@ WxResult TaskStore::UpdateProject(const std::string& oldName, std::unique_ptr<Pr
     if (status != WX_OK) return status;
     m_projects.erase(oldName);
     m_projects[p->sName] = std::move(p);
+    Changed();
     return WX_OK;
 }
 
 WxResult TaskStore::DeleteProject(const std::string& name) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     if (!FindIn(m_projects, name)) return WX_ERROR_NOT_FOUND;
     WxResult status = ExecSql("DELETE FROM project where name = ?;", {name});
-    if (status == WX_OK) m_projects.erase(name);
+    if (status == WX_OK) {
+        m_projects.erase(name);
+        Changed();
+    }
     return status;
 }
 
 WxResult TaskStore::AddContext(std::unique_ptr<ContextRecord> c) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     c->sStatusLog.clear();
     WxResult status = ExecSql(
         "INSERT INTO context( name, created, deleted, position, status_log) VALUES(?, ?, ?, ?, ?);",
         {c->sName, c->tCreated, c->tDeleted, std::int64_t{c->nPosition}, c->sStatusLog});
-    if (status == WX_OK) m_contexts[c->sName] = std::move(c);
+    if (status == WX_OK) {
+        m_contexts[c->sName] = std::move(c);
+        Changed();
+    }
     return status;
 }
 
 WxResult TaskStore::UpdateContext(const std::string& oldName, std::unique_ptr<ContextRecord> c) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     if (!FindIn(m_contexts, oldName)) return WX_ERROR_NOT_FOUND;
     c->sStatusLog.clear();
     WxResult status = ExecSql(
@@ -107,29 +117,36 @@ WxResult TaskStore::UpdateContext(const std::string& oldName, std::unique_ptr<Co
     if (status != WX_OK) return status;
     m_contexts.erase(oldName);
     m_contexts[c->sName] = std::move(c);
+    Changed();
     return WX_OK;
 }
 
 WxResult TaskStore::RemoveContext(const std::string& name) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     WxResult status = ExecSql("UPDATE context SET deleted = ?, status_log = ? where name = ?;",
                               {wexo::Now(), std::string_view(), name});
-    if (status == WX_OK) m_contexts.erase(name);
+    if (status == WX_OK) {
+        m_contexts.erase(name);
+        Changed();
+    }
     return status;
 }
 
 WxResult TaskStore::AddTag(std::unique_ptr<TagRecord> t) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     t->sStatusLog.clear();
     WxResult status = ExecSql(
         "INSERT INTO tag( name, created, deleted, rank, status_log) VALUES (?, ?, ?, ?, ?);",
         {t->sName, t->tCreated, t->tDeleted, std::int64_t{t->nRank}, t->sStatusLog});
-    if (status == WX_OK) m_tags[t->sName] = std::move(t);
+    if (status == WX_OK) {
+        m_tags[t->sName] = std::move(t);
+        Changed();
+    }
     return status;
 }
 
 WxResult TaskStore::UpdateTag(const std::string& oldName, std::unique_ptr<TagRecord> t) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     if (!FindIn(m_tags, oldName)) return WX_ERROR_NOT_FOUND;
     t->sStatusLog.clear();
     WxResult status = ExecSql(
@@ -139,19 +156,23 @@ WxResult TaskStore::UpdateTag(const std::string& oldName, std::unique_ptr<TagRec
     if (status != WX_OK) return status;
     m_tags.erase(oldName);
     m_tags[t->sName] = std::move(t);
+    Changed();
     return WX_OK;
 }
 
 WxResult TaskStore::DeleteTag(const std::string& name) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     if (!FindIn(m_tags, name)) return WX_ERROR_NOT_FOUND;
     WxResult status = ExecSql("DELETE FROM tag where name = ?;", {name});
-    if (status == WX_OK) m_tags.erase(name);
+    if (status == WX_OK) {
+        m_tags.erase(name);
+        Changed();
+    }
     return status;
 }
 
 WxResult TaskStore::AddContact(std::unique_ptr<ContactRecord> c) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     c->sStatusLog.clear();
     WxResult status = ExecSql(
         "INSERT INTO contact( email, birthday, notes, name, phone, status, deleted, created, "
@@ -159,12 +180,15 @@ WxResult TaskStore::AddContact(std::unique_ptr<ContactRecord> c) {
         "VALUES(?, ?,?,?,?,?,?,?,?,?);",
         {c->sEmail, c->sBirthday, c->sNotes, c->sName, c->sPhone, c->sStatus, c->tDeleted,
          c->tCreated, c->tUpdated, c->sStatusLog});
-    if (status == WX_OK) m_contacts[c->sEmail] = std::move(c);
+    if (status == WX_OK) {
+        m_contacts[c->sEmail] = std::move(c);
+        Changed();
+    }
     return status;
 }
 
 WxResult TaskStore::UpdateContact(const std::string& oldEmail, std::unique_ptr<ContactRecord> c) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     if (!FindIn(m_contacts, oldEmail)) return WX_ERROR_NOT_FOUND;
     c->sStatusLog.clear();
     WxResult status = ExecSql(
@@ -176,19 +200,23 @@ WxResult TaskStore::UpdateContact(const std::string& oldEmail, std::unique_ptr<C
     if (status != WX_OK) return status;
     m_contacts.erase(oldEmail);
     m_contacts[c->sEmail] = std::move(c);
+    Changed();
     return WX_OK;
 }
 
 WxResult TaskStore::DeleteContact(const std::string& email) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     if (!FindIn(m_contacts, email)) return WX_ERROR_NOT_FOUND;
     WxResult status = ExecSql("DELETE FROM contact where email = ?;", {email});
-    if (status == WX_OK) m_contacts.erase(email);
+    if (status == WX_OK) {
+        m_contacts.erase(email);
+        Changed();
+    }
     return status;
 }
 
 size_t TaskStore::ListProjects(std::vector<ProjectRecord*>& list) const {
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(m_csStore, std::try_to_lock);
     if (!lock) return list.size();
     for (const auto& [name, p] : m_projects)
         if (p->tCompleted == 0 && p->tDeleted == 0) list.push_back(p.get());
@@ -197,7 +225,7 @@ size_t TaskStore::ListProjects(std::vector<ProjectRecord*>& list) const {
 }
 
 size_t TaskStore::ListContexts(std::vector<ContextRecord*>& list) const {
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(m_csStore, std::try_to_lock);
     if (!lock) return list.size();
     for (const auto& [name, c] : m_contexts)
         if (c->tDeleted == 0) list.push_back(c.get());
@@ -206,7 +234,7 @@ size_t TaskStore::ListContexts(std::vector<ContextRecord*>& list) const {
 }
 
 size_t TaskStore::ListTags(std::vector<TagRecord*>& list) const {
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(m_csStore, std::try_to_lock);
     if (!lock) return list.size();
     for (const auto& [name, t] : m_tags) list.push_back(t.get());
     SortByName(list, &TagRecord::sName);
@@ -214,7 +242,7 @@ size_t TaskStore::ListTags(std::vector<TagRecord*>& list) const {
 }
 
 bool TaskStore::ContactName(const std::string& email, std::string& name) const {
-    std::unique_lock lock(g_csStore, std::try_to_lock);
+    std::unique_lock lock(m_csStore, std::try_to_lock);
     if (!lock) return false;
     const ContactRecord* contact = FindIn(m_contacts, email);
     if (!contact || contact->sName.empty()) return false;
@@ -223,6 +251,8 @@ bool TaskStore::ContactName(const std::string& email, std::string& name) const {
 }
 
 void TaskStore::FreeCollections() {
+    std::lock_guard lock(m_csStore);
+    ForgetChanges();
     m_mapActive.clear();
     m_mapCompleted.clear();
     m_mapTrash.clear();
@@ -234,4 +264,36 @@ void TaskStore::FreeCollections() {
     m_contexts.clear();
     m_tags.clear();
     m_contacts.clear();
+}
+
+WxResult TaskStore::MarkedProjects(std::vector<ProjectRecord>& projects) {
+    std::vector<SProperty> rows;
+    WxResult status = QueryRows("SELECT * FROM project WHERE status_log !=''", {}, rows);
+    if (status != WX_OK) return status;
+    for (const SProperty& row : rows) projects.push_back(ReadProjectRow(row, StoredTextCodePage()));
+    return WX_OK;
+}
+
+WxResult TaskStore::MarkedContexts(std::vector<ContextRecord>& contexts) {
+    std::vector<SProperty> rows;
+    WxResult status = QueryRows("SELECT * FROM context WHERE status_log !=''", {}, rows);
+    if (status != WX_OK) return status;
+    for (const SProperty& row : rows) contexts.push_back(ReadContextRow(row, StoredTextCodePage()));
+    return WX_OK;
+}
+
+WxResult TaskStore::ClearProjectMark(const std::string& name) {
+    std::lock_guard lock(m_csStore);
+    WxResult status = ExecSql("UPDATE project SET status_log = '' WHERE name = ?;", {name});
+    if (status != WX_OK) return status;
+    if (ProjectRecord* p = FindIn(m_projects, name)) p->sStatusLog.clear();
+    return WX_OK;
+}
+
+WxResult TaskStore::ClearContextMark(const std::string& name) {
+    std::lock_guard lock(m_csStore);
+    WxResult status = ExecSql("UPDATE context SET status_log = '' WHERE name = ?;", {name});
+    if (status != WX_OK) return status;
+    if (ContextRecord* c = FindIn(m_contexts, name)) c->sStatusLog.clear();
+    return WX_OK;
 }

@@ -2,7 +2,6 @@
 
 #include "store/task_store.h"
 
-std::recursive_mutex g_csStore;
 UserInfo g_UserInfo;
 
 namespace {
@@ -66,6 +65,7 @@ std::vector<Item*> Pointers(const std::vector<std::unique_ptr<Item>>& items) {
 }  // namespace
 
 WxResult TaskStore::LoadStore() {
+    std::lock_guard lock(m_csStore);
     using Loader = WxResult (TaskStore::*)();
     constexpr Loader loaders[] = {&TaskStore::LoadTaskTags,    &TaskStore::LoadReminders,
                                   &TaskStore::LoadAssignItems, &TaskStore::LoadContexts,
@@ -77,6 +77,7 @@ WxResult TaskStore::LoadStore() {
         if (status != WX_OK) break;
     }
     m_taskTags.clear();
+    ForgetChanges();
     return status;
 }
 
@@ -173,7 +174,7 @@ void TaskStore::PlaceTask(std::unique_ptr<TaskRecord> task, int kind) {
 
 WxResult TaskStore::FileTask(const std::string& id, const std::string& repeatNo, TaskRecord* task,
                              int kind) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     const TaskKey key{id, repeatNo};
     TaskMap* owner = CollectionOf(key);
     if (!owner || !task || owner->at(key).get() != task) return WX_ERROR_NOT_FOUND;
@@ -181,6 +182,7 @@ WxResult TaskStore::FileTask(const std::string& id, const std::string& repeatNo,
     std::unique_ptr<TaskRecord> record = std::move(owner->at(key));
     owner->erase(key);
     PlaceTask(std::move(record), kind);
+    ChangedTask(key);
     return WX_OK;
 }
 
@@ -251,7 +253,7 @@ void TaskStore::SyncReminderList(TaskRecord& task) {
 }
 
 WxResult TaskStore::AddTask(TaskRecord& task, bool local) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     TaskRecord record = task;
     if (local && record.sRepeatNo.empty()) {
         if (int err = NewTaskId(record.sId)) return static_cast<WxResult>(err);
@@ -297,12 +299,14 @@ WxResult TaskStore::AddTask(TaskRecord& task, bool local) {
                                          t.sDate});
     if (status != WX_OK) return status;
     task = record;
+    const TaskKey key = KeyOf(record);
     PlaceTask(std::make_unique<TaskRecord>(std::move(record)), kFileByState);
+    ChangedTask(key);
     return WX_OK;
 }
 
 WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     TaskRecord* stored = nullptr;
     if (FindTask(task.sId, task.sRepeatNo, stored) != WX_OK) return WX_ERROR_NOT_FOUND;
     TaskRecord record = task;
@@ -347,6 +351,7 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     if (status != WX_OK) return status;
     *stored = record;
     task = record;
+    ChangedTask(KeyOf(record));
     return WX_OK;
 }
 
@@ -377,7 +382,7 @@ WxResult TaskStore::ExecInTransaction(std::string_view sql,
 
 WxResult TaskStore::CompleteTask(const std::string& id, const std::string& repeatNo, bool local,
                                  bool complete) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
     const std::string mark = local ? kMarkPost : "";
@@ -392,12 +397,13 @@ WxResult TaskStore::CompleteTask(const std::string& id, const std::string& repea
     task->tTrashed = 0;
     task->tDeleted = 0;
     PlaceTask(TakeTask({id, repeatNo}), kFileByCompleted);
+    ChangedTask({id, repeatNo});
     return WX_OK;
 }
 
 WxResult TaskStore::TrashTask(const std::string& id, const std::string& repeatNo, bool local,
                               bool trash) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
     const std::string mark = local ? kMarkPost : "";
@@ -410,6 +416,7 @@ WxResult TaskStore::TrashTask(const std::string& id, const std::string& repeatNo
     task->tTrashed = trashed;
     task->tDeleted = 0;
     PlaceTask(TakeTask({id, repeatNo}), kFileByTrash);
+    ChangedTask({id, repeatNo});
     return WX_OK;
 }
 
@@ -424,7 +431,7 @@ WxResult TaskStore::ArchiveTask(const std::string& id, const std::string& repeat
 // Deletion and archiving: the time goes into the row and the record alike.
 WxResult TaskStore::RemoveTask(const std::string& id, const std::string& repeatNo, bool local,
                                bool archive) {
-    std::lock_guard lock(g_csStore);
+    std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
     const std::string mark = local ? (archive ? kMarkArchive : kMarkDelete) : "";
@@ -437,6 +444,7 @@ WxResult TaskStore::RemoveTask(const std::string& id, const std::string& repeatN
     task->sStatusLog = mark;
     (archive ? task->tArchived : task->tDeleted) = now;
     PlaceTask(TakeTask({id, repeatNo}), kFileRemoved);
+    ChangedTask({id, repeatNo});
     return WX_OK;
 }
 
@@ -467,4 +475,42 @@ size_t TaskStore::AssignItemCount() const {
     size_t n = 0;
     for (const auto& [key, list] : m_assignItems) n += list.size();
     return n;
+}
+
+WxResult TaskStore::ReloadStore() {
+    std::lock_guard lock(m_csStore);
+    FreeCollections();
+    WxResult status = ReadSyncTime();
+    if (WxResult loaded = LoadStore()) status = loaded;
+    return status;
+}
+
+void TaskStore::Changed() { m_nGeneration.fetch_add(1, std::memory_order_acq_rel); }
+
+void TaskStore::ChangedTask(const TaskKey& key) {
+    // Enough to cover what the user does between two refreshes; a merge of
+    // thousands of tasks overflows it and readers rebuild, as they would.
+    constexpr size_t kJournalLimit = 4096;
+    const std::uint64_t generation = m_nGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (m_changedTasks.size() >= kJournalLimit) {
+        const size_t drop = kJournalLimit / 2;
+        m_nJournalFrom = m_changedTasks[drop - 1].first;
+        m_changedTasks.erase(m_changedTasks.begin(), m_changedTasks.begin() + drop);
+    }
+    m_changedTasks.emplace_back(generation, key);
+}
+
+void TaskStore::ForgetChanges() {
+    m_changedTasks.clear();
+    m_nJournalFrom = m_nGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
+}
+
+bool TaskStore::ChangedTasksSince(std::uint64_t since, std::vector<TaskKey>& keys) const {
+    std::lock_guard lock(m_csStore);
+    if (since < m_nJournalFrom) return false;
+    auto first = std::upper_bound(
+        m_changedTasks.begin(), m_changedTasks.end(), since,
+        [](std::uint64_t g, const std::pair<std::uint64_t, TaskKey>& change) { return g < change.first; });
+    for (auto it = first; it != m_changedTasks.end(); ++it) keys.push_back(it->second);
+    return true;
 }

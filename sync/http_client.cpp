@@ -134,6 +134,11 @@ Slist HeaderList(const std::vector<std::string>& lines) {
     return list;
 }
 
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancelled = static_cast<const std::function<bool()>*>(user);
+    return (*cancelled)() ? 1 : 0;
+}
+
 int Fail(int code, std::string text) {
     SetLastTransportError(code, std::move(text));
     return 0;
@@ -236,6 +241,12 @@ int HttpClient::Perform(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
+    if (m_context.cancelled) {
+        if (m_context.cancelled()) return Fail(CURLE_ABORTED_BY_CALLBACK, "cancelled");
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, OnProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &m_context.cancelled);
+    }
 
     if (request.bPost) {
         curl_easy_setopt(curl, CURLOPT_POST, 1L);

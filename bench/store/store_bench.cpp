@@ -52,6 +52,14 @@ void BuildFixture(const std::string& dir) {
     transaction.Commit();
 }
 
+}  // namespace
+
+struct StoreTestAccess {
+    static void Exec(TaskStore& store, const std::string& sql) { store.ExecScript(sql); }
+};
+
+namespace {
+
 // A private copy of the fixture, so that changes do not pile up in it.
 std::unique_ptr<TaskStore> OpenCopy(const char* journal) {
     const std::string fixture = FixtureDir();
@@ -62,7 +70,7 @@ std::unique_ptr<TaskStore> OpenCopy(const char* journal) {
     fs::copy_file(fs::path(fixture) / kCurrentDbFile, fs::path(copy) / kCurrentDbFile);
     auto store = std::make_unique<TaskStore>(copy);
     store->OpenDatabase();
-    store->ExecSql(std::string(journal));
+    StoreTestAccess::Exec(*store, journal);
     store->CreateSchema();
     store->LoadStore();
     return store;

@@ -148,6 +148,8 @@ const std::map<std::string, Setter>& Setters() {
         {"faults", TextSetter([](ServerConfig& c) -> std::string& { return c.http.sFaultsFile; })},
         {"releases_dir",
          TextSetter([](ServerConfig& c) -> std::string& { return c.sReleasesDir; })},
+        {"release_key",
+         TextSetter([](ServerConfig& c) -> std::string& { return c.sReleaseKeyFile; })},
         {"port_file", TextSetter([](ServerConfig& c) -> std::string& { return c.sPortFile; })},
         {"log_level",
          [](ServerConfig& c, const std::string&, const std::string& v) -> Result<void> {
@@ -201,7 +203,7 @@ const std::map<std::string, Setter>& Setters() {
 
 bool IsPathSetting(const std::string& name) {
     return name == "cert" || name == "key" || name == "sqlite_path" || name == "releases_dir" ||
-           name == "port_file" || name == "faults";
+           name == "release_key" || name == "port_file" || name == "faults";
 }
 
 // A relative path in the settings file is taken from the file's folder, one
@@ -300,6 +302,8 @@ Result<ServerConfig> LoadConfig(const CommandLine& command) {
 
     if (config.sSqlitePath.empty()) config.sSqlitePath = Joined(config.sDataDir, "wexo-server.db");
     if (config.sReleasesDir.empty()) config.sReleasesDir = Joined(config.sDataDir, "releases");
+    if (config.sReleaseKeyFile.empty())
+        config.sReleaseKeyFile = Joined(config.sDataDir, "release-key");
     if (config.http.sCertFile.empty())
         config.http.sCertFile = Joined(config.sDataDir, "tls/cert.pem");
     if (config.http.sKeyFile.empty()) config.http.sKeyFile = Joined(config.sDataDir, "tls/key.pem");
@@ -326,8 +330,12 @@ std::string DefaultConfigText(const ServerConfig& c) {
                               : "postgres = " + c.sPostgres + "\n")
       << "# Database connections of this process.\n"
       << "connections = " << c.nConnections << "\n\n"
-      << "# Folder of release files named wexo-VERSION[.EXT] for the update check.\n"
+      << "# Folder of the releases that `wexo-server release add` signed, for the\n"
+      << "# update check.\n"
       << "releases_dir = " << c.sReleasesDir << "\n"
+      << "# Secret key that `wexo-server release add` signs releases with (made by\n"
+      << "# `wexo-server release keygen`; better kept on another machine).\n"
+      << "# release_key = " << c.sReleaseKeyFile << "\n"
       << "# Address under which users reach this server, for the links it hands out.\n"
       << "# public_url = https://tasks.example.com\n"
       << "# Shown on the forgot-password page.\n"

@@ -97,10 +97,8 @@ std::string WriteSettingsAnswer(const UserInfo& info) {
     return CompactWriter().Write(UserSettingsToValue(info));
 }
 
-std::string WriteUpdateAnswer(const std::string& url) {
-    Json::Value v(Json::objectValue);
-    v["update_url"] = url;
-    return CompactWriter().Write(v);
+std::string WriteUpdateAnswer(const UpdateOffer& offer) {
+    return CompactWriter().Write(UpdateOfferToJson(offer));
 }
 
 std::string WriteErrorAnswer(std::string_view message) {

@@ -4,6 +4,14 @@
 
 namespace wexo::server {
 
+namespace {
+
+UpdateOffer OfferOf(const Release& release) {
+    return {release.sUrl, release.sVersion, release.sSha256, release.sSignature};
+}
+
+}  // namespace
+
 void AddUpdateRoutes(Routes& routes, RouteContext& ctx) {
     // The update check; "lang" is accepted and not needed: one build serves
     // every language.
@@ -13,21 +21,16 @@ void AddUpdateRoutes(Routes& routes, RouteContext& ctx) {
             SendError(res, 400, "the query needs \"v\", the version of the program");
             return;
         }
-        // The address of a download must be the site's own, never one a
-        // request's Host header made up.
-        const std::string origin = PublicOrigin(ctx.options);
-        if (origin.empty()) {
-            SendError(res, 404, "this server offers no updates: its public_url is not configured");
-            return;
-        }
         auto newer = ctx.services.updates.NewerThan(version);
         if (!newer) {
             SendError(res, 400, newer.error().message);
             return;
         }
-        std::string url;
-        if (newer.value()) url = origin + "/releases/" + newer.value()->sFileName;
-        SendJson(res, 200, WriteUpdateAnswer(url));
+        // The signed manifest as `release add` wrote it: the client checks
+        // the signature over the version, URL and digest.
+        UpdateOffer offer;
+        if (newer.value()) offer = OfferOf(*newer.value());
+        SendJson(res, 200, WriteUpdateAnswer(offer));
     });
 
     routes.GetUnder("/releases/", [&ctx](HttpRequest& req, HttpResponse& res) {

@@ -54,47 +54,39 @@ WxResult SyncEngine::PushLocalChanges() {
     WxResult result = WX_OK;
     m_pushedBodies.clear();
 
-    std::vector<SProperty> rows;
-    if (WxResult status =
-            store.QueryRows(std::string("SELECT * FROM project WHERE status_log !=''"), rows)) {
+    std::vector<ProjectRecord> projects;
+    if (WxResult status = store.MarkedProjects(projects)) {
         RecordStoreError();
         return status;
     }
     const std::string projectsUrl = Url("/v1/projects");
-    for (const SProperty& row : rows) {
-        auto project =
-            std::make_unique<ProjectRecord>(ReadProjectRow(row, store.StoredTextCodePage()));
-        const std::string body = ProjectToJson(*project);
+    for (const ProjectRecord& project : projects) {
+        const std::string body = ProjectToJson(project);
         WxResult code;
         do {
             code = MapHttpStatus(m_env.http->HttpPost(projectsUrl, body));
         } while (code == WX_E_NET_UNAUTHORIZED && PromptRelogin());
         Keep(result, code);
         // A project push that failed is not sent again: its mark goes either way.
-        const std::string name = project->sName;
-        if (store.UpdateProject(name, std::move(project)) != WX_OK) RecordStoreError();
+        if (store.ClearProjectMark(project.sName) != WX_OK) RecordStoreError();
     }
 
-    rows.clear();
-    if (WxResult status =
-            store.QueryRows(std::string("SELECT * FROM context WHERE status_log !=''"), rows)) {
+    std::vector<ContextRecord> contexts;
+    if (WxResult status = store.MarkedContexts(contexts)) {
         RecordStoreError();
         return status;
     }
     const std::string contextsUrl = Url("/v1/contexts");
-    for (const SProperty& row : rows) {
-        auto context =
-            std::make_unique<ContextRecord>(ReadContextRow(row, store.StoredTextCodePage()));
-        Keep(result, MapHttpStatus(m_env.http->HttpPost(contextsUrl, ContextToJson(*context))));
-        const std::string name = context->sName;
-        if (store.UpdateContext(name, std::move(context)) != WX_OK) RecordStoreError();
+    for (const ContextRecord& context : contexts) {
+        Keep(result, MapHttpStatus(m_env.http->HttpPost(contextsUrl, ContextToJson(context))));
+        if (store.ClearContextMark(context.sName) != WX_OK) RecordStoreError();
     }
 
     // The bodies are made under the lock: a copy of a task would point at
     // reminders that a change on the user interface thread may free meanwhile.
     std::vector<std::pair<TaskKey, std::string>> bodies;
     {
-        std::lock_guard lock(g_csStore);
+        std::lock_guard lock(store.Mutex());
         for (const TaskMap* map : {&store.ActiveTasks(), &store.CompletedTasks(),
                                    &store.TrashTasks(), &store.RemovedTasks()}) {
             for (const auto& [key, task] : *map)
@@ -132,7 +124,7 @@ WxResult SyncEngine::PullRemoteChanges(int& received) {
     if (store.ReadSyncTime() != WX_OK) RecordStoreError();
 
     std::string url = Url("/v1/sync_many");
-    if (g_tLastSync > 0) url += UpdatedAfterQuery(g_tLastSync);
+    if (store.LastSync() > 0) url += UpdatedAfterQuery(store.LastSync());
 
     std::string body;
     WxResult code;
@@ -143,116 +135,111 @@ WxResult SyncEngine::PullRemoteChanges(int& received) {
     if (code != WX_OK || body.empty()) return code;
 
     Json::Value answer;
-    if (!ParseJson(body, answer) || !answer.isObject()) {
+    if (!ParseJson(body, answer) || !IsSyncAnswer(answer)) {
         // A 200 whose body is not the answer is a failed sync for the status line.
         g_nLastNetError = WX_E_BAD_JSON;
         return WX_E_BAD_JSON;
     }
     std::string().swap(body);  // the parsed answer is all the merge needs
 
-    std::lock_guard lock(g_csStore);
-    StoreTransaction transaction(store);
-    if (WxResult status = transaction.Status()) {
-        RecordStoreError();
-        return status;
-    }
-    int flags[5] = {};
-    ReadProjects(answer, flags[0]);
-    ReadContexts(answer, flags[1]);
-    ReadTags(answer, flags[2]);
-    ReadContacts(answer, flags[3]);
-    ReadTasks(answer, flags[4]);
-    WxResult status = store.WriteSyncTime(SyncServerTime(answer));
-    if (status == WX_OK) status = transaction.Commit();
+    std::lock_guard lock(store.Mutex());
+    WxResult status = MergeAnswer(answer, received);
     if (status != WX_OK) {
         RecordStoreError();
-        // The merge's changes are rolled back in the file but not in memory:
-        // read the store again so that both agree.
-        store.FreeCollections();
-        store.ReadSyncTime();
-        if (store.LoadStore() != WX_OK) RecordStoreError();
+        // Nothing of the merge was committed: memory goes back to what the
+        // file holds, the last sync time with it, so the next pull asks for
+        // the same period again.
+        if (store.ReloadStore() != WX_OK) RecordStoreError();
         received = 1;  // the lists must be rebuilt
-        return status;
+        g_nLastNetError = status;
     }
+    return status;
+}
+
+WxResult SyncEngine::MergeAnswer(const Json::Value& answer, int& received) {
+    TaskStore& store = *m_env.store;
+    StoreTransaction transaction(store);
+    WxResult status = transaction.Status();
+    int flags[5] = {};
+    if (status == WX_OK) status = ReadProjects(answer, flags[0]);
+    if (status == WX_OK) status = ReadContexts(answer, flags[1]);
+    if (status == WX_OK) status = ReadTags(answer, flags[2]);
+    if (status == WX_OK) status = ReadContacts(answer, flags[3]);
+    if (status == WX_OK) status = ReadTasks(answer, flags[4]);
+    if (status == WX_OK) status = store.WriteSyncTime(SyncServerTime(answer));
+    if (status == WX_OK) status = transaction.Commit();
+    if (status != WX_OK) return status;
     for (int flag : flags) received |= flag;
     return WX_OK;
 }
 
 namespace {
 
-// The shared pattern of the side-list readers.
+// The shared pattern of the side-list readers. An entry without its key
+// names nothing that could be stored or found again: it is skipped.
 template <typename Record, typename Read, typename Add, typename Update, typename Remove>
-void MergeEntries(const Json::Value& entries,
-                  const std::map<std::string, std::unique_ptr<Record>>& map,
-                  std::string Record::*key, Read read, Add add, Update update, Remove remove,
-                  int& received, bool& failed) {
+WxResult MergeEntries(const Json::Value& entries,
+                      const std::map<std::string, std::unique_ptr<Record>>& map,
+                      std::string Record::*key, Read read, Add add, Update update, Remove remove,
+                      int& received) {
     for (const Json::Value& entry : entries) {
         auto record = std::make_unique<Record>(read(entry));
         const std::string name = (*record).*key;
+        if (name.empty()) continue;
         const bool deleted = record->tDeleted != 0;
+        WxResult status;
         if (map.count(name) == 0) {
-            failed = add(std::move(record)) != WX_OK;
+            status = add(std::move(record));
         } else {
-            failed = update(name, std::move(record)) != WX_OK;
-            if (!failed && deleted) failed = remove(name) != WX_OK;
+            status = update(name, std::move(record));
+            if (status == WX_OK && deleted) status = remove(name);
         }
-        if (failed) return;
+        if (status != WX_OK) return status;
     }
     received = entries.empty() ? 0 : 1;
+    return WX_OK;
 }
 
 }  // namespace
 
 WxResult SyncEngine::ReadProjects(const Json::Value& answer, int& received) {
     TaskStore& s = *m_env.store;
-    bool failed = false;
-    MergeEntries(
+    return MergeEntries(
         SyncEntries(answer, "projects"), s.Projects(), &ProjectRecord::sName,
         [](const Json::Value& e) { return ReadProject(e); },
         [&s](auto r) { return s.AddProject(std::move(r)); },
         [&s](const std::string& k, auto r) { return s.UpdateProject(k, std::move(r)); },
-        [&s](const std::string& k) { return s.DeleteProject(k); }, received, failed);
-    if (failed) RecordStoreError();
-    return WX_OK;
+        [&s](const std::string& k) { return s.DeleteProject(k); }, received);
 }
 
 WxResult SyncEngine::ReadContexts(const Json::Value& answer, int& received) {
     TaskStore& s = *m_env.store;
-    bool failed = false;
-    MergeEntries(
+    return MergeEntries(
         SyncEntries(answer, "contexts"), s.Contexts(), &ContextRecord::sName,
         [](const Json::Value& e) { return ReadContext(e); },
         [&s](auto r) { return s.AddContext(std::move(r)); },
         [&s](const std::string& k, auto r) { return s.UpdateContext(k, std::move(r)); },
-        [&s](const std::string& k) { return s.RemoveContext(k); }, received, failed);
-    if (failed) RecordStoreError();
-    return WX_OK;
+        [&s](const std::string& k) { return s.RemoveContext(k); }, received);
 }
 
 WxResult SyncEngine::ReadTags(const Json::Value& answer, int& received) {
     TaskStore& s = *m_env.store;
-    bool failed = false;
-    MergeEntries(
+    return MergeEntries(
         SyncEntries(answer, "tags"), s.Tags(), &TagRecord::sName,
         [](const Json::Value& e) { return ReadTag(e); },
         [&s](auto r) { return s.AddTag(std::move(r)); },
         [&s](const std::string& k, auto r) { return s.UpdateTag(k, std::move(r)); },
-        [&s](const std::string& k) { return s.DeleteTag(k); }, received, failed);
-    if (failed) RecordStoreError();
-    return WX_OK;
+        [&s](const std::string& k) { return s.DeleteTag(k); }, received);
 }
 
 WxResult SyncEngine::ReadContacts(const Json::Value& answer, int& received) {
     TaskStore& s = *m_env.store;
-    bool failed = false;
-    MergeEntries(
+    return MergeEntries(
         SyncEntries(answer, "contacts"), s.Contacts(), &ContactRecord::sEmail,
         [](const Json::Value& e) { return ReadContact(e); },
         [&s](auto r) { return s.AddContact(std::move(r)); },
         [&s](const std::string& k, auto r) { return s.UpdateContact(k, std::move(r)); },
-        [&s](const std::string& k) { return s.DeleteContact(k); }, received, failed);
-    if (failed) RecordStoreError();
-    return WX_OK;
+        [&s](const std::string& k) { return s.DeleteContact(k); }, received);
 }
 
 WxResult SyncEngine::ReadTasks(const Json::Value& answer, int& received) {
@@ -261,6 +248,8 @@ WxResult SyncEngine::ReadTasks(const Json::Value& answer, int& received) {
     for (const Json::Value& entry : entries) {
         const std::string id = ReadText(entry, "id");
         const std::string repeatNo = ReadText(entry, "repeat_no");
+        // Without an id the task could never be found, shown or sent again.
+        if (id.empty()) continue;
         TaskRecord* stored = nullptr;
         s.FindTask(id, repeatNo, stored);
         WxResult status;
@@ -284,10 +273,7 @@ WxResult SyncEngine::ReadTasks(const Json::Value& answer, int& received) {
                     status = s.FileTask(id, repeatNo, stored, kFileByState);
             }
         }
-        if (status != WX_OK) {
-            RecordStoreError();
-            return WX_OK;
-        }
+        if (status != WX_OK) return status;
     }
     received = entries.empty() ? 0 : 1;
     return WX_OK;
@@ -323,6 +309,7 @@ void SyncWorker::Stop() {
 }
 
 void SyncWorker::SyncWorkerProc() {
+    if (m_engine.Environment().threadStart) m_engine.Environment().threadStart();
     SyncReport* report = m_engine.Environment().report;
     if (m_engine.Environment().updateCheck) m_engine.Environment().updateCheck();
     g_bLoginDlgShown = 0;

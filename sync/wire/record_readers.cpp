@@ -16,6 +16,11 @@ UnixTime SyncServerTime(const Json::Value& answer) {
     return ReadTime(answer, "server_time");
 }
 
+bool IsSyncAnswer(const Json::Value& answer) {
+    const Json::Value* resources = FindMember(answer, "resources");
+    return resources && resources->isObject() && SyncServerTime(answer) > 0;
+}
+
 ProjectRecord ReadProject(const Json::Value& entry, WireForm form) {
     ProjectRecord p;
     p.sName = ReadCleanText(entry, "name");

@@ -9,8 +9,7 @@ namespace wexo {
 
 namespace {
 
-// Days from 1970-01-01 to the given proleptic Gregorian date; months outside
-// 1..12 are not accepted by the caller, days may overflow into the next month.
+// Days from 1970-01-01 to the given proleptic Gregorian date (a valid one).
 std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     y -= m <= 2;
     const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
@@ -18,6 +17,12 @@ std::int64_t DaysFromCivil(std::int64_t y, int m, int d) {
     const std::int64_t doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
     const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
+}
+
+int DaysInMonth(int year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
 }  // namespace
@@ -46,8 +51,13 @@ UnixTime ParseWireTime(std::string_view text) {
                                  &hour, &minute, &second, &zone);
     if (read < 6) return 0;
     if (read == 6) zone = 0;
+    // Impossible fields make the time absent rather than another moment.
     if (year < 1970 || year > 9999 || month < 1 || month > 12) return 0;
+    if (day < 1 || day > DaysInMonth(year, month) || hour < 0 || hour > 23 || minute < 0 ||
+        minute > 59 || second < 0 || second > 59)
+        return 0;
     const int absZone = std::abs(zone);
+    if (absZone % 100 > 59) return 0;
     const std::int64_t offset = (zone < 0 ? -1 : 1) * (absZone / 100 * 3600 + absZone % 100 * 60);
     const std::int64_t local =
         DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;

@@ -11,6 +11,7 @@
 #include "servertest/process.h"
 #include "servertest/test_client.h"
 #include "store/task_store.h"
+#include "testsupport/sql_probe.h"
 
 using wexo::test::ProcessResult;
 using wexo::test::ServerProcess;
@@ -56,11 +57,7 @@ protected:
     static void SetFaults(const std::string& text) { wexo::test::WriteFile(s_faults, text); }
 
     static std::vector<SProperty> Rows(const Device& device, const std::string& sql) {
-        TaskStore store(device.DataDir());
-        store.OpenDatabase();
-        std::vector<SProperty> rows;
-        EXPECT_EQ(store.QueryRows(sql, rows), WX_OK) << store.LastError();
-        return rows;
+        return wexo::test::SqlProbe(device.DataDir() + "/" + kCurrentDbFile).Rows(sql);
     }
 
     static TempDir* s_dir;

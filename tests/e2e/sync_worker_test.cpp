@@ -11,6 +11,7 @@
 #include "sync/http_client.h"
 #include "sync/net_status.h"
 #include "sync/sync_engine.h"
+#include "testsupport/sql_probe.h"
 #include "testsupport/temp_dir.h"
 
 using wexo::test::ServerProcess;
@@ -39,7 +40,6 @@ protected:
     }
 
     EngineTest() {
-        g_tLastSync = 0;
         store.OpenDatabase();
         EXPECT_EQ(store.CreateSchema(), WX_OK);
         EXPECT_EQ(store.LoadStore(), WX_OK);
@@ -163,13 +163,11 @@ TEST_F(EngineTest, shouldAskForEverythingFirstAndForChangesSinceTheLastSyncAfter
     wexo::SyncEngine engine(environment);
     int received = 0;
     ASSERT_EQ(engine.PullRemoteChanges(received), WX_OK);
-    EXPECT_GT(g_tLastSync.load(), 0);
-    const std::int64_t first = g_tLastSync;
+    EXPECT_GT(store.LastSync(), 0);
+    const std::int64_t first = store.LastSync();
     ASSERT_EQ(engine.PullRemoteChanges(received), WX_OK);
-    EXPECT_GE(g_tLastSync.load(), first);
-    std::vector<SProperty> rows;
-    ASSERT_EQ(store.QueryRows(std::string("select * from tasksync;"), rows), WX_OK);
-    EXPECT_EQ(rows.size(), 1u);
+    EXPECT_GE(store.LastSync(), first);
+    EXPECT_EQ(wexo::test::SqlProbe(store).Rows("select * from tasksync;").size(), 1u);
 }
 
 TEST(UpdatedAfter, shouldCarryTheRealOffsetOfTheLocalZone) {

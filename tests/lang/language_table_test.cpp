@@ -37,13 +37,17 @@ TEST(LanguageKeys, shouldPointEveryKeyAtItsNameBeforeTheFirstLoad) {
 
 TEST(LanguageKeys, shouldListTheKeysOnceEachInPublicationOrder) {
     const auto keys = LanguageKeys();
-    ASSERT_EQ(keys.size(), 250u);
+    // The texts of the original table, then those of the signed self-update.
+    ASSERT_EQ(keys.size(), 264u);
     EXPECT_STREQ(keys.front().name, "lpWxSun");
     EXPECT_EQ(keys.front().text, &lpWxSun);
     EXPECT_STREQ(keys[63].name, "lpWxInbox");
     EXPECT_EQ(keys[63].text, &lpWxInbox);
-    EXPECT_STREQ(keys.back().name, "lpWxReminderForbidAdd");
-    EXPECT_EQ(keys.back().text, &lpWxReminderForbidAdd);
+    EXPECT_STREQ(keys[249].name, "lpWxReminderForbidAdd");
+    EXPECT_EQ(keys[249].text, &lpWxReminderForbidAdd);
+    EXPECT_STREQ(keys[250].name, "lpWxUpdateReady");
+    EXPECT_STREQ(keys.back().name, "lpWxUpdateInstallFailed");
+    EXPECT_EQ(keys.back().text, &lpWxUpdateInstallFailed);
     std::set<std::string> names;
     for (const LanguageKey& key : keys) {
         EXPECT_TRUE(names.insert(key.name).second) << key.name << " listed twice";

@@ -55,10 +55,7 @@ TEST_P(MoveToBoxRules, shouldRewriteAttributeAndDatesAndSave) {
     EXPECT_EQ(stored->tEndAt, TimeOf(c.newEnd));
     EXPECT_EQ(stored->sStatusLog, "MOD");
     EXPECT_EQ(refreshes, 1);
-    std::vector<SProperty> rows;
-    ASSERT_EQ(
-        env.store->QueryRows("SELECT start_at, end_at, attribute FROM task WHERE id = 't';", rows),
-        WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(*env.store).Rows("SELECT start_at, end_at, attribute FROM task WHERE id = 't';");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("start_at"), std::to_string(TimeOf(c.newStart)));
     EXPECT_EQ(rows[0].at("end_at"), std::to_string(TimeOf(c.newEnd)));
@@ -115,9 +112,7 @@ TEST_F(MoveStoreTest, shouldRetimeRelativeRemindersAndDropAPassedRepeatEnd) {
     ASSERT_EQ(stored->vReminders.size(), 2u);
     EXPECT_EQ(stored->vReminders[0]->tTime, Local(2024, 5, 15, 10, 45));
     EXPECT_EQ(stored->vReminders[1]->tTime, Local(2024, 5, 1, 9));
-    std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows("SELECT time FROM reminder WHERE view = 'relative';", rows),
-              WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(*env.store).Rows("SELECT time FROM reminder WHERE view = 'relative';");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("time"), std::to_string(Local(2024, 5, 15, 10, 45)));
 
@@ -145,7 +140,7 @@ TEST_F(MoveStoreTest, shouldChangeNothingWhenTheSaveFails) {
     TaskRecord* stored = env.Add(t);
     const TaskRecord before = *stored;
     const UnixTime reminderBefore = stored->vReminders[0]->tTime;
-    ASSERT_EQ(env.store->ExecSql("DROP TABLE reminder;"), WX_OK);
+    ASSERT_TRUE(SqlProbe(*env.store).Exec("DROP TABLE reminder;"));
     int refreshes = 0;
 
     EXPECT_NE(MoveToBox(*env.store, *stored, Box::Today, [&] { ++refreshes; }), WX_OK);
@@ -156,9 +151,7 @@ TEST_F(MoveStoreTest, shouldChangeNothingWhenTheSaveFails) {
     EXPECT_EQ(stored->vReminders, before.vReminders);
     EXPECT_EQ(stored->vReminders[0]->tTime, reminderBefore);
     EXPECT_EQ(refreshes, 0);
-    std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows("SELECT attribute, start_at FROM task WHERE id = 't';", rows),
-              WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(*env.store).Rows("SELECT attribute, start_at FROM task WHERE id = 't';");
     EXPECT_EQ(rows[0].at("attribute"), "next");
 }
 

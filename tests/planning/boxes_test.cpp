@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <random>
 #include <thread>
 
 #include "planning/boxes.h"
@@ -259,7 +260,7 @@ TEST_F(BoxStoreTest, shouldKeepListsAndCountsWhileAnotherThreadHoldsTheLock) {
     std::promise<void> locked;
     std::promise<void> release;
     std::thread holder([&] {
-        std::lock_guard lock(g_csStore);
+        std::lock_guard lock(env.store->Mutex());
         locked.set_value();
         release.get_future().wait();
     });
@@ -309,10 +310,7 @@ TEST_F(BoxStoreTest, shouldNotAddAnOccurrenceTwice) {
     env.Add(synced);
     ASSERT_EQ(StoreGenerated(*env.store, display[0]), WX_OK);
     EXPECT_EQ(display[0].pTask, env.Find("daily", "20240515"));
-    std::vector<SProperty> rows;
-    ASSERT_EQ(env.store->QueryRows(
-                  "SELECT * FROM task WHERE id = 'daily' AND repeat_no = '20240515';", rows),
-              WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(*env.store).Rows("SELECT * FROM task WHERE id = 'daily' AND repeat_no = '20240515';");
     EXPECT_EQ(rows.size(), 1u);
 }
 
@@ -344,6 +342,112 @@ TEST_F(BoxStoreTest, shouldBuildTheSameListsInOneRefreshAsBoxByBox) {
                 continue;
             EXPECT_FALSE(PlanningLess(*single[k], *single[k - 1])) << "box " << box << " at " << k;
         }
+    }
+}
+
+std::vector<std::string> EntryKeys(const std::vector<TaskEntry>& entries) {
+    std::vector<std::string> keys;
+    for (const TaskEntry& e : entries) {
+        const TaskRecord& t = e.Generated() ? e.pGenerated->Task() : *e.pTask;
+        keys.push_back(t.sId + ":" + t.sRepeatNo + (e.Generated() ? "*" : ""));
+    }
+    return keys;
+}
+
+// Lists kept up to date in place must equal lists built from scratch after
+// every kind of change, in batches small enough to be patched and large
+// enough to be rebuilt, and across midnight.
+TEST_F(BoxStoreTest, shouldKeepListsUpdatedInPlaceEqualToRebuiltOnes) {
+    const char* attributes[] = {"inbox", "plan", "next", "noplan", "waiting"};
+    std::mt19937 random(7);
+    const auto pick = [&random](int n) { return std::uniform_int_distribution<int>(0, n - 1)(random); };
+    const UnixTime now = env.clock.Now();
+    std::vector<std::string> ids;
+    const auto addTask = [&] {
+        TaskRecord t = Task("t" + std::to_string(ids.size()), attributes[pick(5)]);
+        if (t.sAttribute != "inbox" && pick(3)) t.tStartAt = now + (pick(9) - 4) * 43200;
+        if (t.sAttribute == "plan" && !t.tStartAt) t.tStartAt = now;
+        if (t.tStartAt && pick(8) == 0) {
+            t.sMode = "daily";
+            t.nCycle = 1;
+        }
+        t.nPriority = pick(4);
+        t.tCreated = pick(6);  // many ties: the key decides
+        if (pick(3) == 0) t.tEndAt = now + pick(5) * 86400;
+        env.Add(t);
+        ids.push_back(t.sId);
+    };
+    const auto change = [&] {
+        const std::string id = ids[pick(static_cast<int>(ids.size()))];
+        TaskRecord* t = env.Find(id);
+        ASSERT_NE(t, nullptr);
+        switch (pick(7)) {
+            case 0: {
+                TaskRecord edit = *t;
+                edit.nPriority = pick(4);
+                edit.tEndAt = pick(2) ? 0 : now + pick(5) * 86400;
+                ASSERT_EQ(env.store->ModifyTask(edit, true), WX_OK);
+                break;
+            }
+            case 1: {
+                TaskRecord edit = *t;
+                edit.sAttribute = attributes[pick(5)];
+                edit.tStartAt = edit.sAttribute == "plan" ? now + (pick(5) - 2) * 86400 : 0;
+                ASSERT_EQ(env.store->ModifyTask(edit, true), WX_OK);
+                break;
+            }
+            case 2:
+                ASSERT_EQ(env.store->CompleteTask(id, "", true, t->tCompleted == 0), WX_OK);
+                break;
+            case 3:
+                ASSERT_EQ(env.store->TrashTask(id, "", true, t->tTrashed == 0), WX_OK);
+                break;
+            case 4:
+                ASSERT_EQ(env.store->DeleteTask(id, "", true), WX_OK);
+                break;
+            case 5: {
+                // Today's occurrence of a repeating task, stored: the Today count changes.
+                if (t->sMode.empty()) break;
+                TaskRecord occurrence = *t;
+                occurrence.sRepeatNo = "20240515";
+                occurrence.sMode.clear();
+                TaskRecord* stored = nullptr;
+                if (env.store->FindTask(id, occurrence.sRepeatNo, stored) != WX_OK) {
+                    ASSERT_EQ(env.store->AddTask(occurrence, true), WX_OK);
+                }
+                break;
+            }
+            default:
+                addTask();
+                break;
+        }
+    };
+    for (int i = 0; i < 150; ++i) addTask();
+
+    BoxLists kept(*env.store);
+    ASSERT_EQ(kept.Refresh(), WX_OK);
+    const int batches[] = {1, 1, 2, 3, 1, 5, 8, 1, 200, 1, 2, 40, 1, 1, 3, 1};
+    for (int round = 0; round < 3; ++round) {
+        for (int batch : batches) {
+            for (int k = 0; k < batch; ++k) change();
+            ASSERT_EQ(kept.Refresh(), WX_OK);
+            BoxLists fresh(*env.store);
+            ASSERT_EQ(fresh.Rebuild(), WX_OK);
+            for (int box = 0; box < kBoxCount; ++box)
+                ASSERT_EQ(Ids(kept.List(static_cast<Box>(box))), Ids(fresh.List(static_cast<Box>(box))))
+                    << "round " << round << ", batch of " << batch << ", box " << box;
+            ASSERT_EQ(kept.InboxCount(), fresh.InboxCount());
+            ASSERT_EQ(kept.TodayCount(), fresh.TodayCount());
+            std::vector<TaskEntry> expanded, planned;
+            ASSERT_EQ(kept.ExpandToday(expanded), WX_OK);
+            ASSERT_EQ(ExpandToday(*env.store, kept.List(Box::Today), planned), WX_OK);
+            ASSERT_EQ(EntryKeys(expanded), EntryKeys(planned));
+            std::size_t todayCount = 0;
+            ASSERT_EQ(TodayCount(*env.store, kept.List(Box::Today), todayCount), WX_OK);
+            ASSERT_EQ(kept.TodayCount(), todayCount);
+            ASSERT_EQ(kept.Generation(), env.store->Generation());
+        }
+        env.clock.Set(env.clock.Now() + 86400);  // a new day: tomorrow's tasks are today's
     }
 }
 

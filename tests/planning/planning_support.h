@@ -10,6 +10,7 @@
 #include "lang/language_table.h"
 #include "planning/local_time.h"
 #include "store/task_store.h"
+#include "testsupport/sql_probe.h"
 #include "testsupport/temp_dir.h"
 
 namespace wexo::test {
@@ -49,11 +50,10 @@ class PlanningStore {
 public:
     explicit PlanningStore(const std::string& zone = "UTC") : m_zone(zone), m_scopedClock(clock) {
         UseEnglishTexts();
-        g_bUtf8Text = 1;
         store = std::make_unique<TaskStore>(m_dir.Path());
         store->OpenDatabase();
         // Durability is not under test here; fsyncs only slow the suite down.
-        store->ExecSql(std::string("PRAGMA synchronous=OFF;"));
+        store->RelaxDurability();
         EXPECT_EQ(store->CreateSchema(), WX_OK) << store->LastError();
         EXPECT_EQ(store->LoadStore(), WX_OK) << store->LastError();
     }

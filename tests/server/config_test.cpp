@@ -22,6 +22,7 @@ TEST(ServerConfig, defaultsLiveInTheDataFolder) {
     EXPECT_EQ(config->sStorage, "sqlite");
     EXPECT_EQ(config->sSqlitePath, dir.File("wexo-server.db"));
     EXPECT_EQ(config->sReleasesDir, dir.File("releases"));
+    EXPECT_EQ(config->sReleaseKeyFile, dir.File("release-key"));
     EXPECT_EQ(config->http.sCertFile, dir.File("tls/cert.pem"));
     EXPECT_EQ(config->http.sHost, "127.0.0.1");
     EXPECT_EQ(config->http.nPort, 8443);
@@ -40,6 +41,7 @@ TEST(ServerConfig, theCommandLineWinsOverTheFileAndPathsAreTakenFromWhereTheyAre
                     "workers = 8\n"
                     "trusted_proxies = 10.0.0.2, 10.0.0.3\n"
                     "registration = off\n"
+                    "release_key = keys/release\n"
                     "password_hash_memory_kib = 32768\n");
     auto config = Load({"serve", "--data-dir", dir.Path(), "--workers=12", "--port", "0",
                         "--admin-contact", "ops@example.com"});
@@ -55,6 +57,7 @@ TEST(ServerConfig, theCommandLineWinsOverTheFileAndPathsAreTakenFromWhereTheyAre
     EXPECT_FALSE(config->http.bRegistration);
     EXPECT_EQ(config->accounts.cost.nMemoryBytes, 32768u * 1024);
     EXPECT_EQ(config->http.sAdminContact, "ops@example.com");
+    EXPECT_EQ(config->sReleaseKeyFile, dir.File("keys/release"));
 }
 
 TEST(ServerConfig, listenTakesEveryFormOfAddress) {

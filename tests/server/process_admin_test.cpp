@@ -331,6 +331,55 @@ TEST_P(AdminTest, injectedFaultsAnswerForTheServerWhenAsked) {
     EXPECT_EQ(alice->Get("/v1/settings").status, 200);
 }
 
+TEST_P(AdminTest, releasesAreSignedWithTheKeyAndOfferedUnderThePublicAddress) {
+    std::string output;
+    test::WriteFile(m_dir.File("wexo"), "a newer build");
+    EXPECT_EQ(m_server->Run({"release", "add", m_dir.File("wexo"), "--version", "1.0.0"}, &output),
+              1);
+    EXPECT_NE(output.find("set public_url"), std::string::npos) << output;
+    test::WriteFile(m_server->DataDir() + "/wexo-server.conf",
+                    test::ReadFile(m_server->DataDir() + "/wexo-server.conf") +
+                        "public_url = https://tasks.example.com/\n");
+    EXPECT_EQ(m_server->Run({"release", "add", m_dir.File("wexo"), "--version", "1.0.0"}, &output),
+              1);
+    EXPECT_NE(output.find("release keygen"), std::string::npos) << output;
+
+    ASSERT_EQ(m_server->Run({"release", "keygen"}, &output), 0) << output;
+    const std::string publicKey = test::ReadFile(m_server->DataDir() + "/release-key.pub");
+    EXPECT_EQ(Base64Decode(publicKey).size(), 32u);
+    EXPECT_NE(output.find(publicKey), std::string::npos) << output;
+    EXPECT_EQ(m_server->Run({"release", "keygen"}, &output), 1);
+    EXPECT_EQ(test::ReadFile(m_server->DataDir() + "/release-key.pub"), publicKey);
+
+    EXPECT_EQ(m_server->Run({"release", "add", m_dir.File("wexo"), "--version", "1.0.0"}, &output),
+              0)
+        << output;
+    EXPECT_EQ(m_server->Run({"release", "add", m_dir.File("wexo"), "--version", "1.0.0"}, &output),
+              1);
+    EXPECT_NE(output.find("released already"), std::string::npos) << output;
+    for (const std::vector<std::string>& wrong : {std::vector<std::string>{"release"},
+                                                  {"release", "add", m_dir.File("wexo")},
+                                                  {"release", "keygen", "--version", "2.0.0"},
+                                                  {"release", "remove", "1.0.0"}}) {
+        EXPECT_EQ(m_server->Run(wrong, &output), 1);
+        EXPECT_NE(output.find("usage: wexo-server release"), std::string::npos) << output;
+    }
+
+    std::string why;
+    ASSERT_TRUE(m_server->Start(&why)) << why;
+    test::TestClient client(m_server->Port(), m_certificates.sCaFile);
+    auto answer = client.Get("/agent/windows/update?lang=en&v=0.9.0");
+    ASSERT_EQ(answer.status, 200);
+    Json::Value offer;
+    ASSERT_TRUE(ParseJson(answer.body, offer)) << answer.body;
+    EXPECT_EQ(offer["update_url"].asString(), "https://tasks.example.com/releases/wexo-1.0.0");
+    EXPECT_EQ(offer["version"].asString(), "1.0.0");
+    EXPECT_EQ(offer["sha256"].asString().size(), 64u);
+    EXPECT_EQ(Base64Decode(offer["signature"].asString()).size(), 64u);
+    EXPECT_EQ(client.Get("/releases/wexo-1.0.0").body, "a newer build");
+    EXPECT_EQ(m_server->Terminate(), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AdminTest, ::testing::ValuesIn(test::StorageBackends()),
                          ProcessBackendName);
 

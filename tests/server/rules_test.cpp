@@ -69,20 +69,6 @@ TEST(ReleaseFiles, areNamedWexoDashVersionWithAnOptionalExtension) {
     }
 }
 
-TEST(ReleaseFiles, theNewestAboveTheAskedVersionIsOffered) {
-    test::TempDir dir;
-    for (const char* name : {"wexo-0.9.0", "wexo-0.11.0.exe", "wexo-0.10.2", "readme"})
-        test::WriteFile(dir.File(name), "x");
-    UpdateService updates(dir.Path());
-    auto newer = updates.NewerThan("0.9.0");
-    ASSERT_TRUE(newer.ok());
-    ASSERT_TRUE(newer.value().has_value());
-    EXPECT_EQ(newer.value()->sFileName, "wexo-0.11.0.exe");
-    EXPECT_FALSE(updates.NewerThan("0.11").value().has_value());
-    EXPECT_FALSE(updates.NewerThan("0.9.x").ok());
-    EXPECT_FALSE(UpdateService(dir.File("missing")).NewerThan("0.1").value().has_value());
-}
-
 TEST(PasswordHashes, areArgon2idWithTheirOwnSaltAndTheGivenCost) {
     PasswordCost cost{3, 16u << 20};
     auto first = HashPassword("correct horse", cost);

@@ -1,8 +1,12 @@
 // The account web site and the update check, over HTTPS.
 #include <filesystem>
+#include <map>
 #include <regex>
+#include <tuple>
 
 #include "api_fixture.h"
+#include "server/release_keys.h"
+#include "server/update_service.h"
 
 namespace wexo::server {
 namespace {
@@ -298,29 +302,46 @@ class UpdateTest : public WebTest {
 protected:
     void Configure(test::TestServer& server) override {
         namespace fs = std::filesystem;
-        fs::create_directories(server.sReleasesDir);
-        test::WriteFile(server.sReleasesDir + "/wexo-0.9.0", "old build");
-        test::WriteFile(server.sReleasesDir + "/wexo-0.10.1.exe", "new build bytes");
+        auto key = MakeReleaseKey(m_dir.File("release-key"));
+        ASSERT_TRUE(key.ok()) << key.error().message;
+        auto secret = ReadReleaseSecretKey(key->sSecretFile);
+        ASSERT_TRUE(secret.ok());
+        UpdateService releases(server.sReleasesDir);
+        fs::create_directories(m_dir.File("builds"));
+        for (auto [file, version, content] :
+             {std::tuple{"wexo", "0.9.0", "old build"},
+              std::tuple{"Wexo.exe", "0.10.1", "new build bytes"}}) {
+            test::WriteFile(m_dir.File(std::string("builds/") + file), content);
+            auto added = releases.AddRelease(m_dir.File(std::string("builds/") + file), version,
+                                             "https://tasks.example.com/releases", secret.value());
+            ASSERT_TRUE(added.ok()) << added.error().message;
+            m_releases[version] = added.value();
+        }
         test::WriteFile(server.sReleasesDir + "/notes.txt", "not a release");
         test::WriteFile(server.sReleasesDir + "/wexo-9.9.9.tar.gz", "not a release either");
+        test::WriteFile(server.sReleasesDir + "/wexo-1.0.0", "not signed");
         fs::create_directories(server.sReleasesDir + "/wexo-5.0.0");
         test::WriteFile(m_dir.File("secret"), "secret");
-        server.http.sPublicUrl = "https://tasks.example.com/";
     }
 
-    std::string UpdateUrl(const std::string& version) {
-        auto reply = Client()->Get("/agent/windows/update?lang=en&v=" + version);
+    Json::Value Answer(const std::string& version, const httplib::Headers& headers = {}) {
+        auto reply = Client()->Get("/agent/windows/update?lang=en&v=" + version, headers);
         EXPECT_EQ(reply.status, 200) << reply.body;
         Json::Value answer = Parse(reply.body);
         EXPECT_TRUE(answer["update_url"].isString());
-        return answer["update_url"].asString();
+        return answer;
     }
+
+    std::string UpdateUrl(const std::string& version) {
+        return Answer(version)["update_url"].asString();
+    }
+
+    std::map<std::string, Release> m_releases;
 };
 
 TEST_P(UpdateTest, namesTheNewestReleaseOnlyWhenTheVersionIsOlder) {
-    const std::string base = "https://tasks.example.com";
-    EXPECT_EQ(UpdateUrl("0.9.0"), base + "/releases/wexo-0.10.1.exe");
-    EXPECT_EQ(UpdateUrl("0.10.0"), base + "/releases/wexo-0.10.1.exe");
+    EXPECT_EQ(UpdateUrl("0.9.0"), "https://tasks.example.com/releases/wexo-0.10.1.exe");
+    EXPECT_EQ(UpdateUrl("0.10.0"), "https://tasks.example.com/releases/wexo-0.10.1.exe");
     EXPECT_EQ(UpdateUrl("0.10.1"), "");
     EXPECT_EQ(UpdateUrl("0.10.1.0"), "");
     EXPECT_EQ(UpdateUrl("1.0"), "");
@@ -330,6 +351,21 @@ TEST_P(UpdateTest, namesTheNewestReleaseOnlyWhenTheVersionIsOlder) {
     EXPECT_EQ(Client()->Get("/agent/windows/update?lang=en&v=nine").status, 400);
 }
 
+TEST_P(UpdateTest, answersWithTheSignedManifestWhateverHostTheRequestNames) {
+    const Release& release = m_releases.at("0.10.1");
+    for (const httplib::Headers& headers :
+         {httplib::Headers{}, httplib::Headers{{"Host", "evil.example.com"}}}) {
+        const Json::Value answer = Answer("0.9.0", headers);
+        EXPECT_EQ(answer["update_url"].asString(), release.sUrl);
+        EXPECT_EQ(answer["version"].asString(), "0.10.1");
+        EXPECT_EQ(answer["sha256"].asString(), release.sSha256);
+        EXPECT_EQ(answer["signature"].asString(), release.sSignature);
+    }
+    // Nothing newer: the other members are left out.
+    const Json::Value current = Answer("0.10.1");
+    EXPECT_EQ(current.getMemberNames(), std::vector<std::string>{"update_url"});
+}
+
 TEST_P(UpdateTest, servesReleaseFilesAndNothingElseOfItsFolder) {
     auto browser = Client();
     auto file = browser->Get("/releases/wexo-0.10.1.exe");
@@ -337,37 +373,12 @@ TEST_P(UpdateTest, servesReleaseFilesAndNothingElseOfItsFolder) {
     EXPECT_EQ(file.body, "new build bytes");
     EXPECT_EQ(file.Header("Content-Type"), "application/octet-stream");
     for (const char* path : {"/releases/notes.txt", "/releases/wexo-5.0.0", "/releases/wexo-1.0.0",
-                             "/releases/..%2Fsecret", "/releases/../secret", "/releases/"}) {
+                             "/releases/wexo-0.10.1.manifest", "/releases/..%2Fsecret",
+                             "/releases/../secret", "/releases/"}) {
         SCOPED_TRACE(path);
         auto reply = browser->Get(path);
         EXPECT_EQ(reply.status, 404);
         EXPECT_EQ(reply.body.find("secret"), std::string::npos);
-    }
-}
-
-TEST_P(UpdateTest, linksNeverTakeTheRequestsHost) {
-    auto reply = Client()->Get("/agent/windows/update?lang=en&v=0.9.0",
-                               {{"Host", "downloads.attacker.example"}});
-    ASSERT_EQ(reply.status, 200) << reply.body;
-    EXPECT_EQ(Parse(reply.body)["update_url"].asString(),
-              "https://tasks.example.com/releases/wexo-0.10.1.exe");
-}
-
-class UnconfiguredUpdateTest : public UpdateTest {
-protected:
-    void Configure(test::TestServer& server) override {
-        UpdateTest::Configure(server);
-        server.http.sPublicUrl.clear();
-    }
-};
-
-TEST_P(UnconfiguredUpdateTest, withoutAPublicAddressNoUpdateIsOffered) {
-    for (const char* host : {"localhost", "downloads.attacker.example"}) {
-        SCOPED_TRACE(host);
-        auto reply = Client()->Get("/agent/windows/update?lang=en&v=0.9.0", {{"Host", host}});
-        EXPECT_EQ(reply.status, 404);
-        EXPECT_NE(Parse(reply.body)["error"].asString().find("public_url"), std::string::npos);
-        EXPECT_EQ(reply.body.find("releases/"), std::string::npos) << reply.body;
     }
 }
 
@@ -380,7 +391,6 @@ WEXO_BACKENDS(TakenAnswerLimitTest);
 WEXO_BACKENDS(ClosedRegistrationTest);
 WEXO_BACKENDS(ForgotPasswordTest);
 WEXO_BACKENDS(UpdateTest);
-WEXO_BACKENDS(UnconfiguredUpdateTest);
 
 }  // namespace
 }  // namespace wexo::server

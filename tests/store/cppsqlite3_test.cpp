@@ -5,13 +5,35 @@
 
 using wexo::test::TempDir;
 
+// The store's own statement functions, which only the store calls.
+struct StoreTestAccess {
+    static WxResult ExecScript(TaskStore& store, const std::string& sql) { return store.ExecScript(sql); }
+    static WxResult ExecSql(TaskStore& store, std::string_view sql, std::initializer_list<SqlValue> params) {
+        return store.ExecSql(sql, params);
+    }
+    static WxResult QueryRows(TaskStore& store, std::string_view sql, std::initializer_list<SqlValue> params,
+                              std::vector<SProperty>& rows) {
+        return store.QueryRows(sql, params, rows);
+    }
+};
+
 namespace {
 
 class StoreFunctions : public testing::Test {
 protected:
     StoreFunctions() : store(dir.Path()) {
         EXPECT_EQ(store.OpenDatabase(), WX_OK);
-        EXPECT_EQ(store.ExecSql(std::string("CREATE TABLE t (a TEXT, b INTEGER);")), WX_OK);
+        EXPECT_EQ(ExecScript("CREATE TABLE t (a TEXT, b INTEGER);"), WX_OK);
+    }
+    WxResult ExecScript(const std::string& sql) { return StoreTestAccess::ExecScript(store, sql); }
+    WxResult ExecSql(std::string_view sql, std::initializer_list<SqlValue> params) {
+        return StoreTestAccess::ExecSql(store, sql, params);
+    }
+    WxResult QueryRows(const std::string& sql, std::vector<SProperty>& rows) {
+        return StoreTestAccess::QueryRows(store, sql, {}, rows);
+    }
+    WxResult QueryRows(std::string_view sql, std::initializer_list<SqlValue> params, std::vector<SProperty>& rows) {
+        return StoreTestAccess::QueryRows(store, sql, params, rows);
     }
     TempDir dir;
     TaskStore store;
@@ -89,10 +111,10 @@ TEST(CppSQLite3Query, shouldGuardColumnIndexesAndMissingStatement) {
 }
 
 TEST_F(StoreFunctions, shouldLeaveNullColumnsOutOfRows) {
-    ASSERT_EQ(store.ExecSql("INSERT INTO t VALUES (?, ?);", {nullptr, std::int64_t{7}}), WX_OK);
-    ASSERT_EQ(store.ExecSql("INSERT INTO t VALUES (?, ?);", {"x", nullptr}), WX_OK);
+    ASSERT_EQ(ExecSql("INSERT INTO t VALUES (?, ?);", {nullptr, std::int64_t{7}}), WX_OK);
+    ASSERT_EQ(ExecSql("INSERT INTO t VALUES (?, ?);", {"x", nullptr}), WX_OK);
     std::vector<SProperty> rows;
-    ASSERT_EQ(store.QueryRows(std::string("SELECT * FROM t ORDER BY rowid;"), rows), WX_OK);
+    ASSERT_EQ(QueryRows(std::string("SELECT * FROM t ORDER BY rowid;"), rows), WX_OK);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0], (SProperty{{"b", "7"}}));
     EXPECT_EQ(rows[1], (SProperty{{"a", "x"}}));
@@ -100,40 +122,40 @@ TEST_F(StoreFunctions, shouldLeaveNullColumnsOutOfRows) {
 
 TEST_F(StoreFunctions, shouldGiveAnEmptyListForAQueryWithoutRows) {
     std::vector<SProperty> rows;
-    EXPECT_EQ(store.QueryRows(std::string("SELECT * FROM t;"), rows), WX_OK);
+    EXPECT_EQ(QueryRows(std::string("SELECT * FROM t;"), rows), WX_OK);
     EXPECT_TRUE(rows.empty());
-    EXPECT_EQ(store.QueryRows("SELECT * FROM t WHERE a = ?;", {"none"}, rows), WX_OK);
+    EXPECT_EQ(QueryRows("SELECT * FROM t WHERE a = ?;", {"none"}, rows), WX_OK);
     EXPECT_TRUE(rows.empty());
 }
 
 TEST_F(StoreFunctions, shouldRoundTripQuotesBothQuotedAndBound) {
     const std::string title = "it's 'quoted' ''twice''";
     EXPECT_EQ(QuoteSql("a'b''c"), "a''b''''c");
-    ASSERT_EQ(store.ExecSql("INSERT INTO t VALUES ('" + QuoteSql(title) + "', 1);"), WX_OK);
-    ASSERT_EQ(store.ExecSql("INSERT INTO t VALUES (?, 2);", {title}), WX_OK);
+    ASSERT_EQ(ExecScript("INSERT INTO t VALUES ('" + QuoteSql(title) + "', 1);"), WX_OK);
+    ASSERT_EQ(ExecSql("INSERT INTO t VALUES (?, 2);", {title}), WX_OK);
     std::vector<SProperty> rows;
-    ASSERT_EQ(store.QueryRows(std::string("SELECT a FROM t ORDER BY b;"), rows), WX_OK);
+    ASSERT_EQ(QueryRows(std::string("SELECT a FROM t ORDER BY b;"), rows), WX_OK);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].at("a"), title);
     EXPECT_EQ(rows[1].at("a"), title);
 }
 
 TEST_F(StoreFunctions, shouldTurnErrorsIntoCodesAndKeepTheMessage) {
-    EXPECT_EQ(store.ExecSql(std::string("INSERT INTO nowhere VALUES (1);")), WX_E_SQL_EXEC);
+    EXPECT_EQ(ExecScript(std::string("INSERT INTO nowhere VALUES (1);")), WX_E_SQL_EXEC);
     EXPECT_NE(store.LastError().find("no such table: nowhere"), std::string::npos) << store.LastError();
     std::vector<SProperty> rows;
-    EXPECT_EQ(store.QueryRows(std::string("SELECT * FROM nowhere;"), rows), WX_E_SQL_QUERY);
-    EXPECT_EQ(store.LastError(), "SQLITE_ERROR[1]: ");
-    EXPECT_EQ(store.ExecSql("INSERT INTO t VALUES (?, ?);", {"one"}), WX_E_SQL_EXEC);
+    EXPECT_EQ(QueryRows(std::string("SELECT * FROM nowhere;"), rows), WX_E_SQL_QUERY);
+    EXPECT_EQ(store.LastError(), "SQLITE_ERROR[1]: no such table: nowhere");
+    EXPECT_EQ(ExecSql("INSERT INTO t VALUES (?, ?);", {"one"}), WX_E_SQL_EXEC);
 }
 
 TEST_F(StoreFunctions, shouldKeepRowsAppendedBeforeAQueryFails) {
-    ASSERT_EQ(store.ExecSql(std::string("INSERT INTO t VALUES ('a', 1), ('b', 0);")), WX_OK);
+    ASSERT_EQ(ExecScript(std::string("INSERT INTO t VALUES ('a', 1), ('b', 0);")), WX_OK);
     std::vector<SProperty> rows;
     // The second row divides by zero... which SQLite answers with NULL, so
     // make the second step fail through an integer overflow in abs().
-    ASSERT_EQ(store.ExecSql(std::string("INSERT INTO t VALUES ('c', -9223372036854775808);")), WX_OK);
-    EXPECT_EQ(store.QueryRows(std::string("SELECT a, abs(b) AS x FROM t ORDER BY rowid;"), rows),
+    ASSERT_EQ(ExecScript(std::string("INSERT INTO t VALUES ('c', -9223372036854775808);")), WX_OK);
+    EXPECT_EQ(QueryRows(std::string("SELECT a, abs(b) AS x FROM t ORDER BY rowid;"), rows),
               WX_E_SQL_QUERY);
     EXPECT_EQ(rows.size(), 2u);
     EXPECT_NE(store.LastError().find("integer overflow"), std::string::npos) << store.LastError();
@@ -143,19 +165,19 @@ TEST_F(StoreFunctions, shouldRollBackEverythingOfAnUncommittedTransaction) {
     {
         StoreTransaction outer(store);
         ASSERT_EQ(outer.Status(), WX_OK);
-        ASSERT_EQ(store.ExecSql("INSERT INTO t VALUES (?, 1);", {"kept"}), WX_OK);
+        ASSERT_EQ(ExecSql("INSERT INTO t VALUES (?, 1);", {"kept"}), WX_OK);
         {
             StoreTransaction inner(store);
-            ASSERT_EQ(store.ExecSql("INSERT INTO t VALUES (?, 2);", {"dropped"}), WX_OK);
+            ASSERT_EQ(ExecSql("INSERT INTO t VALUES (?, 2);", {"dropped"}), WX_OK);
         }
         ASSERT_EQ(outer.Commit(), WX_OK);
     }
     {
         StoreTransaction abandoned(store);
-        ASSERT_EQ(store.ExecSql("INSERT INTO t VALUES (?, 3);", {"abandoned"}), WX_OK);
+        ASSERT_EQ(ExecSql("INSERT INTO t VALUES (?, 3);", {"abandoned"}), WX_OK);
     }
     std::vector<SProperty> rows;
-    ASSERT_EQ(store.QueryRows(std::string("SELECT a FROM t;"), rows), WX_OK);
+    ASSERT_EQ(QueryRows(std::string("SELECT a FROM t;"), rows), WX_OK);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].at("a"), "kept");
 }

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "store/task_store.h"
+#include "testsupport/sql_probe.h"
 #include "testsupport/temp_dir.h"
 
 namespace {
@@ -66,10 +67,9 @@ void SetLinks(TaskRecord& t, int n, std::vector<ReminderRecord>& reminders, std:
 }
 
 size_t Count(TaskStore& store, const char* table, const std::string& id) {
-    std::vector<SProperty> rows;
-    EXPECT_EQ(store.QueryRows(std::string("SELECT * FROM ") + table + " WHERE taskid = ? AND repeat_no = '';", {id}, rows),
-              WX_OK);
-    return rows.size();
+    return wexo::test::SqlProbe(store)
+        .Rows(std::string("SELECT * FROM ") + table + " WHERE taskid = ? AND repeat_no = '';", {id})
+        .size();
 }
 
 }  // namespace
@@ -105,7 +105,6 @@ TEST(StoreCrash, shouldHoldEveryCommittedChangeWholeAfterSigkill) {
         ASSERT_TRUE(WIFSIGNALED(wstatus)) << "child ended on its own: " << wstatus;
         ASSERT_GE(lastAck, killAfter);
 
-        g_bUtf8Text = 1;
         TaskStore store(dir.Path());
         store.OpenDatabase();
         ASSERT_EQ(store.CreateSchema(), WX_OK) << store.LastError();
@@ -122,8 +121,7 @@ TEST(StoreCrash, shouldHoldEveryCommittedChangeWholeAfterSigkill) {
                 EXPECT_NE(t->tCompleted, 0) << "op " << op;
             }
         }
-        std::vector<SProperty> rows;
-        ASSERT_EQ(store.QueryRows(std::string("SELECT id FROM task;"), rows), WX_OK);
+        const std::vector<SProperty> rows = wexo::test::SqlProbe(store).Rows("SELECT id FROM task;");
         for (const SProperty& row : rows) {
             const std::string& id = row.at("id");
             const int index = std::stoi(id.substr(1));

@@ -6,6 +6,7 @@
 
 #include "store/data_dir.h"
 #include "store/task_store.h"
+#include "testsupport/sql_probe.h"
 #include "testsupport/temp_dir.h"
 
 using wexo::test::ScopedEnv;
@@ -24,40 +25,32 @@ void RawExec(const std::string& path, const std::string& sql) {
     sqlite3_close(db);
 }
 
+using wexo::test::SqlProbe;
+
 std::vector<std::string> Columns(TaskStore& store, const std::string& table) {
-    std::vector<SProperty> rows;
-    EXPECT_EQ(store.QueryRows("PRAGMA table_info([" + table + "]);", rows), WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(store).Rows("PRAGMA table_info([" + table + "]);");
     std::vector<std::string> names;
     for (const auto& row : rows) names.push_back(row.at("name"));
     return names;
 }
 
 std::vector<std::string> Tables(TaskStore& store) {
-    std::vector<SProperty> rows;
-    EXPECT_EQ(store.QueryRows(std::string("SELECT name FROM sqlite_master WHERE type = 'table' AND "
-                                          "name NOT LIKE 'sqlite_%' ORDER BY name;"),
-                              rows),
-              WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(store).Rows(
+        "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' ORDER BY "
+        "name;");
     std::vector<std::string> names;
     for (const auto& row : rows) names.push_back(row.at("name"));
     return names;
 }
 
 size_t CountRows(TaskStore& store, const std::string& table) {
-    std::vector<SProperty> rows;
-    EXPECT_EQ(store.QueryRows("SELECT * FROM [" + table + "];", rows), WX_OK);
-    return rows.size();
+    return SqlProbe(store).Rows("SELECT * FROM [" + table + "];").size();
 }
 
 using Strings = std::vector<std::string>;
 
 class Database : public testing::Test {
 protected:
-    void SetUp() override {
-        g_bUtf8Text = 1;
-        g_tLastSync = 0;
-    }
-    void TearDown() override { g_bUtf8Text = 1; }
     TempDir dir;
 };
 
@@ -100,7 +93,7 @@ TEST_F(Database, shouldOpenTheSameFileAgainWithoutError) {
         TaskStore store(dir.Path());
         store.OpenDatabase();
         ASSERT_EQ(store.CreateSchema(), WX_OK);
-        ASSERT_EQ(store.ExecSql("INSERT INTO task (id, title) VALUES (?, ?);", {"a", "kept"}), WX_OK);
+        ASSERT_TRUE(SqlProbe(store).Exec("INSERT INTO task (id, title) VALUES ('a', 'kept');"));
     }
     TaskStore store(dir.Path());
     EXPECT_EQ(store.OpenDatabase(), WX_OK);  // the probe is for the legacy file
@@ -121,8 +114,7 @@ TEST_F(Database, shouldAddTheViewColumnToAnOlderFileAndLeaveTheRestAlone) {
     store.OpenDatabase();
     ASSERT_EQ(store.CreateSchema(), WX_OK);
     EXPECT_EQ(Columns(store, "reminder").back(), "view");
-    std::vector<SProperty> rows;
-    ASSERT_EQ(store.QueryRows(std::string("SELECT * FROM reminder;"), rows), WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(store).Rows("SELECT * FROM reminder;");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].count("view"), 0u);
     EXPECT_EQ(rows[0].at("send"), "1");
@@ -136,10 +128,9 @@ TEST_F(Database, shouldOpenTheLegacyFileAndDecodeItsText) {
     TaskStore store(dir.Path());
     EXPECT_EQ(store.OpenDatabase(), WX_S_DB_LEGACY);
     EXPECT_EQ(store.FileName(), "wexo.db");
-    EXPECT_EQ(g_bUtf8Text, 0);
+    EXPECT_FALSE(store.Utf8Text());
     ASSERT_EQ(store.CreateSchema(), WX_OK);
-    std::vector<SProperty> rows;
-    ASSERT_EQ(store.QueryRows(std::string("select * from task;"), rows), WX_OK);
+    const std::vector<SProperty> rows = SqlProbe(store).Rows("select * from task;");
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(ReadTaskRow(rows[0], store.StoredTextCodePage()).sTitle, "\xE4\xBB\xBB\xE5\x8A\xA1");
     EXPECT_EQ(store.DecodeStoredText(rows[0].at("title")), "\xE4\xBB\xBB\xE5\x8A\xA1");
@@ -150,42 +141,65 @@ TEST_F(Database, shouldWipeEveryTableAndResetTheSyncTime) {
     TaskStore store(dir.Path());
     store.OpenDatabase();
     ASSERT_EQ(store.CreateSchema(), WX_OK);
-    ASSERT_EQ(store.ExecSql(std::string("INSERT INTO task (id, title) VALUES ('a', 't');"
-                                        "INSERT INTO tag (name) VALUES ('x');"
-                                        "INSERT INTO reminder (taskid, view) VALUES ('a', 'absolute');"
-                                        "INSERT INTO user_info (id, account, username) VALUES ('1','a','u');")),
-              WX_OK);
+    ASSERT_TRUE(SqlProbe(store).Exec(
+        "INSERT INTO task (id, title) VALUES ('a', 't');"
+        "INSERT INTO tag (name) VALUES ('x');"
+        "INSERT INTO reminder (taskid, view) VALUES ('a', 'absolute');"
+        "INSERT INTO user_info (id, account, username) VALUES ('1','a','u');"));
     ASSERT_EQ(store.WriteSyncTime(1700000000), WX_OK);
-    EXPECT_EQ(g_tLastSync, 1700000000);
+    EXPECT_EQ(store.LastSync(), 1700000000);
 
     store.ResetStore();
 
-    EXPECT_EQ(g_tLastSync, 0);
+    EXPECT_EQ(store.LastSync(), 0);
     for (const char* table : {"task", "tag", "reminder", "user_info", "assign_item", "task_tag", "context",
                               "project", "contact", "settings", "agent_exception"})
         EXPECT_EQ(CountRows(store, table), 0u) << table;
-    std::vector<SProperty> rows;
-    ASSERT_EQ(store.QueryRows(std::string("select * from tasksync;"), rows), WX_OK);
-    EXPECT_EQ(rows, (std::vector<SProperty>{{{"id", "1"}, {"synctime", "0"}}}));
+    EXPECT_EQ(SqlProbe(store).Rows("select * from tasksync;"),
+              (std::vector<SProperty>{{{"id", "1"}, {"synctime", "0"}}}));
     EXPECT_EQ(Columns(store, "reminder").back(), "view");
-    g_tLastSync = 55;
     EXPECT_EQ(store.ReadSyncTime(), WX_OK);
-    EXPECT_EQ(g_tLastSync, 0);
+    EXPECT_EQ(store.LastSync(), 0);
 }
 
 TEST_F(Database, shouldKeepOneSyncTimeRowAndLeaveTheCacheAloneWithoutOne) {
     TaskStore store(dir.Path());
     store.OpenDatabase();
     ASSERT_EQ(store.CreateSchema(), WX_OK);
-    g_tLastSync = 42;
-    EXPECT_EQ(store.ReadSyncTime(), WX_OK);
-    EXPECT_EQ(g_tLastSync, 42);  // no row yet
     ASSERT_EQ(store.WriteSyncTime(100), WX_OK);
     ASSERT_EQ(store.WriteSyncTime(200), WX_OK);
     EXPECT_EQ(CountRows(store, "tasksync"), 1u);
-    g_tLastSync = 0;
     EXPECT_EQ(store.ReadSyncTime(), WX_OK);
-    EXPECT_EQ(g_tLastSync, 200);
+    EXPECT_EQ(store.LastSync(), 200);
+    ASSERT_TRUE(SqlProbe(store).Exec("DELETE FROM tasksync;"));
+    EXPECT_EQ(store.ReadSyncTime(), WX_OK);
+    EXPECT_EQ(store.LastSync(), 200);  // no row: the cache stays
+}
+
+// A legacy file turns the text flag off for its own store only: the next
+// store (a new session after the migration, in the same process) reads UTF-8.
+TEST_F(Database, shouldReadUtf8TextInTheSessionAfterALegacyOne) {
+    RawExec(dir.File("wexo.db"), "CREATE TABLE task (id, title); INSERT INTO task VALUES ('a', X'C8CECEF1');");
+    ScopedEnv lang("LC_ALL", "zh_CN.UTF-8");
+    {
+        TaskStore legacy(dir.Path());
+        g_pStore = &legacy;
+        ASSERT_EQ(legacy.OpenDatabase(), WX_S_DB_LEGACY);
+        EXPECT_EQ(g_bUtf8Text, 0);
+        g_pStore = nullptr;
+    }
+    fs::rename(dir.File("wexo.db"), dir.File("wexo.backup.db"));
+    RawExec(dir.File("wexo.utf8.db"), "CREATE TABLE task (id, title); INSERT INTO task VALUES ('a', '\xE4\xBB\xBB');");
+    TaskStore current(dir.Path());
+    g_pStore = &current;
+    EXPECT_EQ(current.OpenDatabase(), WX_OK);
+    EXPECT_EQ(g_bUtf8Text, 1);
+    ASSERT_EQ(current.CreateSchema(), WX_OK);
+    ASSERT_EQ(current.LoadStore(), WX_OK);
+    TaskRecord* task = nullptr;
+    ASSERT_EQ(current.FindTask("a", "", task), WX_OK);
+    EXPECT_EQ(task->sTitle, "\xE4\xBB\xBB");
+    g_pStore = nullptr;
 }
 
 TEST_F(Database, shouldReportAFolderThatCannotBeMadeAndFailTheSchema) {

@@ -95,7 +95,7 @@ TEST_F(StoreTest, shouldNameOnlyKnownContactsWithANonEmptyName) {
 }
 
 TEST_F(StoreTest, shouldReadANullCreatedTimeAsMinusOne) {
-    ASSERT_EQ(store->ExecSql(std::string("INSERT INTO project (name) VALUES ('bare');")), WX_OK);
+    ASSERT_TRUE(Exec("INSERT INTO project (name) VALUES ('bare');"));
     Reopen();
     ASSERT_EQ(store->Projects().count("bare"), 1u);
     EXPECT_EQ(store->Projects().at("bare")->tCreated, -1);
@@ -108,7 +108,7 @@ TEST_F(StoreTest, shouldKeepTheCallersListWhileAnotherThreadHoldsTheLock) {
     std::condition_variable cv;
     bool held = false, release = false;
     std::thread holder([&] {
-        std::lock_guard storeLock(g_csStore);
+        std::lock_guard storeLock(store->Mutex());
         std::unique_lock l(m);
         held = true;
         cv.notify_all();

@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "store/task_store.h"
+#include "testsupport/sql_probe.h"
 #include "testsupport/temp_dir.h"
 
 // A store on a fresh database in a temporary folder, with a clock that only
@@ -16,23 +17,20 @@ protected:
 
     void Reopen() {
         store.reset();
-        g_bUtf8Text = 1;
         store = std::make_unique<TaskStore>(dir.Path());
         store->OpenDatabase();
         ASSERT_EQ(store->CreateSchema(), WX_OK) << store->LastError();
         ASSERT_EQ(store->LoadStore(), WX_OK) << store->LastError();
     }
 
-    std::vector<SProperty> Rows(const std::string& sql) {
-        std::vector<SProperty> rows;
-        EXPECT_EQ(store->QueryRows(sql, rows), WX_OK) << store->LastError();
-        return rows;
-    }
+    std::vector<SProperty> Rows(const std::string& sql) { return wexo::test::SqlProbe(*store).Rows(sql); }
+
+    // Runs SQL behind the store's back (to break a table, say).
+    bool Exec(const std::string& sql) { return wexo::test::SqlProbe(*store).Exec(sql); }
 
     SProperty TaskRow(const std::string& id, const std::string& repeatNo = "") {
-        std::vector<SProperty> rows;
-        EXPECT_EQ(store->QueryRows("SELECT * FROM task WHERE id = ? AND repeat_no = ?;", {id, repeatNo}, rows),
-                  WX_OK);
+        const std::vector<SProperty> rows = wexo::test::SqlProbe(*store).Rows(
+            "SELECT * FROM task WHERE id = ? AND repeat_no = ?;", {id, repeatNo});
         EXPECT_EQ(rows.size(), 1u) << id << "/" << repeatNo;
         return rows.empty() ? SProperty{} : rows[0];
     }

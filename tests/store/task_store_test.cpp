@@ -240,7 +240,7 @@ TEST_F(StoreTest, shouldReplaceLinksOnModifyWithoutLeavingOldOnes) {
 }
 
 TEST_F(StoreTest, shouldLeaveNoRowAndNoRecordWhenALinkWriteFails) {
-    ASSERT_EQ(store->ExecSql(std::string("DROP TABLE task_tag;")), WX_OK);
+    ASSERT_TRUE(Exec("DROP TABLE task_tag;"));
     TaskRecord t;
     t.sTitle = "tagged";
     t.vTags = {"home"};
@@ -253,7 +253,7 @@ TEST_F(StoreTest, shouldLeaveNoRowAndNoRecordWhenALinkWriteFails) {
 TEST_F(StoreTest, shouldKeepRowAndRecordAsTheyWereWhenAModifyFails) {
     TaskRecord t = ServiceTask("a");
     ASSERT_EQ(store->AddTask(t, false), WX_OK);
-    ASSERT_EQ(store->ExecSql(std::string("DROP TABLE reminder;")), WX_OK);
+    ASSERT_TRUE(Exec("DROP TABLE reminder;"));
 
     ReminderRecord r{"popup", "absolute", 5, 0, "", ""};
     TaskRecord edit = *Find("a");
@@ -268,12 +268,11 @@ TEST_F(StoreTest, shouldKeepRowAndRecordAsTheyWereWhenAModifyFails) {
 }
 
 TEST_F(StoreTest, shouldFileLoadedTasksByTheirState) {
-    ASSERT_EQ(store->ExecSql(std::string(
+    ASSERT_TRUE(Exec(
                   "INSERT INTO task (id, title, completed, trashed, deleted, archived, repeat_no) VALUES "
                   "('open', 't', 0, 0, 0, 0, ''), ('done', 't', 5, 0, 0, 0, ''), ('bin', 't', 5, 6, 0, 0, ''),"
                   "('gone', 't', 0, 6, 7, 0, ''), ('kept', 't', 0, 0, 0, 8, ''), ('nulls', 't', NULL, NULL, NULL, "
-                  "NULL, '');")),
-              WX_OK);
+                  "NULL, '');"));
     Reopen();
     EXPECT_EQ(store->ActiveTasks().size(), 2u);  // open, nulls
     EXPECT_EQ(store->CompletedTasks().count({"done", ""}), 1u);
@@ -339,4 +338,67 @@ TEST_F(StoreTest, shouldEmptyEveryCollectionOnAWipe) {
     EXPECT_EQ(store->ReminderCount(), 0u);
     Reopen();
     EXPECT_TRUE(store->ActiveTasks().empty());
+}
+
+// Readers that keep pointers into the store learn from the generation that
+// records may have moved, and which tasks changed.
+TEST_F(StoreTest, shouldRaiseTheGenerationAndTellWhichTasksChanged) {
+    TaskRecord a = ServiceTask("a");
+    TaskRecord b = ServiceTask("b");
+    ASSERT_EQ(store->AddTask(a, false), WX_OK);
+    const std::uint64_t start = store->Generation();
+
+    ASSERT_EQ(store->AddTask(b, false), WX_OK);
+    ASSERT_EQ(store->CompleteTask("a", "", true, true), WX_OK);
+    TaskRecord edit = *Find("b");
+    edit.sTitle = "edited";
+    ASSERT_EQ(store->ModifyTask(edit, true), WX_OK);
+    ASSERT_EQ(store->TrashTask("b", "", true, true), WX_OK);
+    EXPECT_EQ(store->ModifyTask(*Find("b"), true), WX_OK);
+    EXPECT_GT(store->Generation(), start);
+
+    std::vector<TaskKey> changed;
+    ASSERT_TRUE(store->ChangedTasksSince(start, changed));
+    EXPECT_EQ(changed, (std::vector<TaskKey>{{"b", ""}, {"a", ""}, {"b", ""}, {"b", ""}, {"b", ""}}));
+    changed.clear();
+    ASSERT_TRUE(store->ChangedTasksSince(store->Generation(), changed));
+    EXPECT_TRUE(changed.empty());
+
+    // A failed change changes nothing, the generation included.
+    const std::uint64_t before = store->Generation();
+    EXPECT_EQ(store->CompleteTask("missing", "", true, true), WX_ERROR_NOT_FOUND);
+    ASSERT_TRUE(Exec("DROP TABLE reminder;"));
+    ReminderRecord r{"popup", "absolute", 5, 0, "", ""};
+    TaskRecord withReminder = *Find("a");
+    withReminder.vReminders = {&r};
+    EXPECT_EQ(store->ModifyTask(withReminder, true), WX_E_SQL_EXEC);
+    EXPECT_EQ(store->Generation(), before);
+
+    // A side list change moves the generation without naming a task.
+    auto project = std::make_unique<ProjectRecord>();
+    project->sName = "P";
+    ASSERT_EQ(store->AddProject(std::move(project)), WX_OK);
+    EXPECT_GT(store->Generation(), before);
+    changed.clear();
+    ASSERT_TRUE(store->ChangedTasksSince(before, changed));
+    EXPECT_TRUE(changed.empty());
+}
+
+TEST_F(StoreTest, shouldForgetSingleChangesAcrossAReloadAndAfterTooManyOfThem) {
+    TaskRecord a = ServiceTask("a");
+    ASSERT_EQ(store->AddTask(a, false), WX_OK);
+    const std::uint64_t beforeReload = store->Generation();
+    ASSERT_EQ(store->ReloadStore(), WX_OK);
+    std::vector<TaskKey> changed;
+    EXPECT_FALSE(store->ChangedTasksSince(beforeReload, changed));
+    ASSERT_NE(Find("a"), nullptr);
+
+    const std::uint64_t beforeMany = store->Generation();
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ(store->CompleteTask("a", "", true, i % 2 == 0), WX_OK);
+    EXPECT_FALSE(store->ChangedTasksSince(beforeMany, changed));
+    changed.clear();
+    const std::uint64_t recent = store->Generation() - 10;
+    ASSERT_TRUE(store->ChangedTasksSince(recent, changed));
+    EXPECT_EQ(changed.size(), 10u);
 }

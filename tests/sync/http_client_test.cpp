@@ -196,6 +196,22 @@ TEST_F(HttpClientTest, shouldGiveUpWhenTheServerStaysSilentPastTheTimeOut) {
     EXPECT_EQ(MapHttpStatus(0), WX_E_NET_FAILED);
 }
 
+TEST_F(HttpClientTest, shouldEndARequestOnceItIsCancelled) {
+    HttpContext context = Context();
+    context.timeout = std::chrono::seconds(60);
+    // Cancelled once the server holds the request, which it never answers.
+    context.cancelled = [this] { return !m_server->Requests().empty(); };
+    HttpClient client(context);
+    std::string body;
+    EXPECT_EQ(client.HttpGet(Url("/slow"), body, "Wexo"), 0);
+    EXPECT_EQ(LastHttpTransportError().nCode, CURLE_ABORTED_BY_CALLBACK);
+    EXPECT_TRUE(FilesIn(m_downloads.Path()).empty());
+    EXPECT_EQ(g_bUpdatePending.load(), 0);
+    // Already cancelled: nothing is sent.
+    EXPECT_EQ(client.HttpGet(Url("/v1/settings"), body), 0);
+    EXPECT_EQ(m_server->Requests().size(), 1u);
+}
+
 TEST_F(HttpClientTest, shouldRefuseAServerThatTheTrustedAuthoritiesDoNotVouchFor) {
     std::string body;
     {

@@ -22,6 +22,11 @@ std::string TestHttpsServer::Seen::Header(const std::string& name) const {
     return it == headers.end() ? std::string() : it->second;
 }
 
+void TestHttpsServer::SetSyncAnswer(std::string body) {
+    std::lock_guard lock(m_mutex);
+    m_sSyncAnswer = std::move(body);
+}
+
 const std::string& TestHttpsServer::DownloadBytes() {
     static const std::string bytes = [] {
         std::string s(200000, '\0');
@@ -50,6 +55,11 @@ TestHttpsServer::TestHttpsServer(const std::string& certFile, const std::string&
         Record(&req);
         res.set_content(R"({"id": "u1", "account": "ann@example.com", "language": "en"})",
                         "application/json");
+    });
+    s.Get("/v1/sync_many", [this](const httplib::Request& req, httplib::Response& res) {
+        Record(&req);
+        std::lock_guard lock(m_mutex);
+        res.set_content(m_sSyncAnswer, "application/json");
     });
     s.Get("/slow", [this](const httplib::Request& req, httplib::Response& res) {
         Record(&req);

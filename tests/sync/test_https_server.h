@@ -20,6 +20,7 @@ namespace wexo::test {
 //   GET /slow               answers only after ReleaseSlow()
 //   GET /download           200 with DownloadBytes()
 //   GET /download-cut       announces DownloadBytes().size() bytes, sends half, hangs up
+//   GET /v1/sync_many       200 with the body SetSyncAnswer gave (JSON)
 class TestHttpsServer {
 public:
     struct Seen {
@@ -40,6 +41,7 @@ public:
     std::string Url(const std::string& path) const;
     std::vector<Seen> Requests() const;
     void ReleaseSlow();
+    void SetSyncAnswer(std::string body);
 
     static const std::string& DownloadBytes();
 
@@ -53,6 +55,7 @@ private:
     std::condition_variable m_released;
     bool m_bReleased = false;
     std::vector<Seen> m_seen;
+    std::string m_sSyncAnswer;
 };
 
 }  // namespace wexo::test

@@ -25,6 +25,17 @@ inline constexpr WxResult WX_E_NET_FAILED = 0x82000017;
 inline constexpr WxResult WX_E_NET_BAD_REQUEST = 0x82000018;
 inline constexpr WxResult WX_E_BAD_JSON = 0x82000020;
 
+// The self-update: an offer or a download that is refused, and the install.
+inline constexpr WxResult WX_S_UPDATE_NONE = 0x2000040;            // nothing pending to install
+inline constexpr WxResult WX_E_UPDATE_NO_SIGNATURE = 0x82000040;   // the offer carries none
+inline constexpr WxResult WX_E_UPDATE_BAD_SIGNATURE = 0x82000041;  // not made by the update key
+inline constexpr WxResult WX_E_UPDATE_BAD_DIGEST = 0x82000042;     // the file is not the signed one
+inline constexpr WxResult WX_E_UPDATE_NOT_NEWER = 0x82000043;      // not above the running version
+inline constexpr WxResult WX_E_UPDATE_BAD_OFFER = 0x82000044;      // a member missing or malformed
+inline constexpr WxResult WX_E_UPDATE_BAD_KEY = 0x82000045;        // the update key setting
+inline constexpr WxResult WX_E_UPDATE_WRITE = 0x82000046;          // no file beside the program
+inline constexpr WxResult WX_E_UPDATE_INSTALL = 0x82000047;        // the executable not replaced
+
 // The desktop's secret service, where stored passwords live.
 inline constexpr WxResult WX_E_SECRET_UNAVAILABLE = 0x82000030;  // no session bus or no service
 inline constexpr WxResult WX_E_SECRET_LOCKED = 0x82000031;       // keyring locked, unlock refused

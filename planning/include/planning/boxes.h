@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/clock.h"
@@ -11,6 +13,7 @@
 #include "planning/repeat_rule.h"
 #include "planning/task_order.h"
 #include "store/records.h"
+#include "store/task_store.h"
 
 class TaskStore;
 
@@ -32,6 +35,11 @@ inline constexpr int kBoxCount = 8;
 inline bool IsValidBox(int box) {
     return box >= 0 && box < kBoxCount;
 }
+
+// The attribute a task of the box carries: "inbox", "plan" (Today and
+// Scheduled), "next", "noplan", "waiting"; null for Completed and Trash,
+// which follow from a task's state rather than its attribute.
+const char* BoxAttribute(Box box);
 
 // The box's name and the text shown when it is empty.
 const char* BoxTitle(Box box);
@@ -91,25 +99,64 @@ WxResult ExpandToday(const TaskStore& store, const std::vector<TaskRecord*>& tod
 WxResult StoreGenerated(TaskStore& store, TaskEntry& entry);
 
 // The main window's eight box lists and the two counts of the left panel.
-// The lists point into the store and stay valid until the next store change.
+// The lists point into the store: they are valid while the store's
+// Generation() equals Generation() here (read both under the store lock).
+//
+// A refresh after a few changes updates the lists in place from the store's
+// list of changed tasks; a new day, a reload or many changes rebuild them.
+// Within a box, tasks that tie in the box's order keep the order of their
+// keys, so both ways give the same lists.
 class BoxLists {
 public:
     explicit BoxLists(const TaskStore& store) : m_store(store) {}
 
-    // Rebuilds every list and both counts. Only tries the store lock: when
-    // another thread holds it (a sync merge), lists and counts stay as they
-    // were and WX_S_STORE_BUSY is returned. A failed date conversion leaves
-    // them as they were too.
+    // Brings every list and both counts up to date. Only tries the store
+    // lock: when another thread holds it (a sync merge), lists and counts
+    // stay as they were and WX_S_STORE_BUSY is returned. A failed date
+    // conversion leaves them as they were too.
     WxResult Refresh();
+    // Rebuilds everything from the collections (what Refresh falls back to).
+    WxResult Rebuild();
 
     const std::vector<TaskRecord*>& List(Box box) const { return m_lists[static_cast<int>(box)]; }
+    // What ExpandToday gives for the Today list, from what the lists know
+    // already (which rules hit today, which occurrences are stored). Call
+    // under the store lock, at the lists' generation.
+    WxResult ExpandToday(std::vector<TaskEntry>& display) const;
     std::size_t InboxCount() const { return m_nInboxCount; }
     std::size_t TodayCount() const { return m_nTodayCount; }
+    std::uint64_t Generation() const { return m_nGeneration; }
+
+    // One entry of a list: the task and what the box's order compares.
+    struct Entry {
+        TaskRecord* pTask = nullptr;
+        std::uint64_t nKeyHash = 0;
+        std::int64_t nOrder[4] = {};
+        bool bRepeating = false;
+        // In Today: a repeating task of its own (not an occurrence, not
+        // assigned) whose rule hits today.
+        bool bOccursToday = false;
+    };
 
 private:
+    using EntryLists = std::array<std::vector<Entry>, kBoxCount>;
+
+    WxResult MakeEntry(Box box, TaskRecord* task, std::uint64_t keyHash, const PlanningDay& day,
+                       Entry& entry);
+    WxResult Build(const PlanningDay& day, EntryLists& entries);
+    WxResult Update(const PlanningDay& day, const std::vector<TaskKey>& changed, bool& patched);
+    std::size_t CountToday(const std::vector<Entry>& today) const;
+    WxResult Place(Box box, TaskRecord* task, std::uint64_t keyHash, const PlanningDay& day);
+
     const TaskStore& m_store;
+    EntryLists m_entries;
+    EntryLists m_building;
+    // Ids of repeating tasks in Today whose occurrence of today is stored.
+    std::unordered_set<std::string> m_storedToday;
+    std::unordered_set<std::string> m_storedTodayBuilding;
+    PlanningDay m_day;
     std::array<std::vector<TaskRecord*>, kBoxCount> m_lists;
-    std::array<std::vector<TaskRecord*>, kBoxCount> m_building;
+    std::uint64_t m_nGeneration = 0;
     std::size_t m_nInboxCount = 0;
     std::size_t m_nTodayCount = 0;
 };

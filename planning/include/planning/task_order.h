@@ -30,7 +30,8 @@ enum class TaskOrder { Planning, CreatedDescending, CompletedDescending, Trashed
 
 // Sorts items in one of the orders. The sort keys are taken out of the
 // records once, so the sort runs over a compact array instead of reaching
-// into scattered records at every comparison. Ties keep no particular order.
+// into scattered records at every comparison. Ties keep their input order, so
+// a list sorted again comes out the same.
 template <typename Item, typename TaskOf>
 void SortTasks(std::vector<Item>& items, TaskOrder order, TaskOf taskOf) {
     struct Key {
@@ -67,12 +68,14 @@ void SortTasks(std::vector<Item>& items, TaskOrder order, TaskOf taskOf) {
     if (order == TaskOrder::Planning) {
         std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
             if (a.nPriority != b.nPriority) return a.nPriority > b.nPriority;
-            return std::tie(a.bNoEnd, a.tEnd, a.bNoStart, a.tStart, a.tCreated) <
-                   std::tie(b.bNoEnd, b.tEnd, b.bNoStart, b.tStart, b.tCreated);
+            return std::tie(a.bNoEnd, a.tEnd, a.bNoStart, a.tStart, a.tCreated, a.nIndex) <
+                   std::tie(b.bNoEnd, b.tEnd, b.bNoStart, b.tStart, b.tCreated, b.nIndex);
         });
     } else {
         std::sort(keys.begin(), keys.end(),
-                  [](const Key& a, const Key& b) { return a.tCreated > b.tCreated; });
+                  [](const Key& a, const Key& b) {
+                      return a.tCreated != b.tCreated ? a.tCreated > b.tCreated : a.nIndex < b.nIndex;
+                  });
     }
     std::vector<Item> sorted;
     sorted.reserve(items.size());

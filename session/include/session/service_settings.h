@@ -8,12 +8,15 @@
 namespace wexo {
 
 // Where the service lives and how it is reached: string values "ApiUrl",
-// "UpdateUrl", "AccountUrl", "CaFile" and "HttpTimeoutSeconds" of the key
-// "Software\Fennlight\WexoService", which survives a logout. Empty when not
-// set.
+// "UpdateUrl", "AccountUrl", "CaFile", "HttpTimeoutSeconds" and "UpdateKey"
+// of the key "Software\Fennlight\WexoService", which survives a logout.
+// Empty when not set.
 struct ServiceSettings {
     ServiceAddresses addresses;
     std::string sExtraCaFile;
+    // The public key (Base64 Ed25519) that new versions must be signed with;
+    // empty: the project's release key.
+    std::string sUpdateKey;
     std::chrono::seconds timeout{60};
 };
 

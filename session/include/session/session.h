@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -10,6 +11,7 @@
 #include "store/task_store.h"
 #include "sync/http_client.h"
 #include "sync/sync_engine.h"
+#include "update/self_update.h"
 
 namespace wexo {
 
@@ -24,6 +26,16 @@ struct SessionOptions {
     // Load every record into memory at the start (everything but a quick add
     // needs the collections).
     bool bLoadStore = true;
+    // The program's version, for the user agent and the update check; empty:
+    // the HTTP client's.
+    std::string sVersion;
+    // Runs first on every thread the session starts (the crash handler's
+    // per-thread set-up).
+    std::function<void()> threadStart;
+    // Check for a new version when the worker starts (the desktop program);
+    // `updateDone` is told what the check found, on the worker's thread.
+    bool bSelfUpdate = false;
+    std::function<void(const UpdateStatus&)> updateDone;
 };
 
 // One session of the program: the data folder held, the store opened and
@@ -59,6 +71,9 @@ private:
     std::string m_sDataDir;
     std::string m_sLockHolder;
     ServiceAddresses m_addresses;
+    std::string m_sUpdateKey;
+    // Set at the session's end: an update download in progress gives up.
+    std::atomic<bool> m_bStopping{false};
     DataDirLock m_lock;
     std::unique_ptr<TaskStore> m_store;
     std::unique_ptr<HttpClient> m_http;

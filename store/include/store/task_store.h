@@ -51,8 +51,19 @@ inline constexpr const char* kLegacyDbFile = "wexo.db";
 inline constexpr const char* kCurrentDbFile = "wexo.utf8.db";
 inline constexpr const char* kBackupDbFile = "wexo.backup.db";
 
-// The local store of one session: the database connection and file, and
-// (in the task and side-list parts) the in-memory collections.
+// The local store of one session: the database connection and file, the
+// in-memory collections, and the state that belongs to them (the lock, the
+// text flag, the last sync time, the last error).
+//
+// Record lifetime. Records are owned here. A change may free a record or
+// its links (a wipe, a reload after a failed merge, a side-list update, a
+// task filed over another under the same key, a modify replacing reminders
+// and assignments). Every change raises Generation() under the lock. Whatever
+// keeps record pointers across a turn of the event loop either keeps task
+// keys and looks them up again, or checks Generation() while it holds the
+// lock and rebuilds when it moved; without the lock it reads only copies.
+// The user interface thread never waits for the lock: it tries it and keeps
+// what it shows while a merge holds it.
 class TaskStore {
 public:
     explicit TaskStore(std::string dataDir);
@@ -60,18 +71,17 @@ public:
     TaskStore& operator=(const TaskStore&) = delete;
     ~TaskStore();
 
-    // Statements. The text forms run SQL as given; the bound forms compile
-    // a statement once, keep it, and bind params to its "?" in order.
-    // Failures return WX_E_SQL_EXEC / WX_E_SQL_QUERY and set LastError().
-    WxResult ExecSql(const std::string& sql);
-    WxResult QueryRows(const std::string& sql, std::vector<SProperty>& rows);
-    // Like QueryRows, but hands each row to fn as it is read (the loaders:
-    // nothing piles up in memory).
-    WxResult QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn);
-    WxResult ExecSql(std::string_view sql, std::initializer_list<SqlValue> params,
-                     int* changes = nullptr);
-    WxResult QueryRows(std::string_view sql, std::initializer_list<SqlValue> params,
-                       std::vector<SProperty>& rows);
+    // Guards the collections. Every change takes it blocking; readers on the
+    // user interface thread only try it. Re-entrant within a thread.
+    std::recursive_mutex& Mutex() const { return m_csStore; }
+
+    // Raised under the lock by every change of the collections.
+    std::uint64_t Generation() const { return m_nGeneration.load(std::memory_order_acquire); }
+    // Appends the keys of the tasks changed after generation `since` (a key
+    // may repeat). False when changes since then are no longer known one by
+    // one (a wipe, a reload, or too many changes): rebuild from scratch.
+    // Call under the lock.
+    bool ChangedTasksSince(std::uint64_t since, std::vector<TaskKey>& keys) const;
 
     // The message of the last failed statement.
     std::string LastError() const;
@@ -83,13 +93,20 @@ public:
     void ResetStore();
     WxResult WriteSyncTime(std::int64_t t);
     WxResult ReadSyncTime();
+    // The cached time of the last sync; 0 at the start and after a wipe.
+    std::int64_t LastSync() const { return m_tLastSync.load(); }
+    // True while the open file holds UTF-8 text; false for a legacy file.
+    bool Utf8Text() const { return m_bUtf8Text.load(); }
     std::string DecodeStoredText(const std::string& text) const;
     // The code page of text columns: null for UTF-8 files.
     const char* StoredTextCodePage() const;
     // The code page of legacy files; by default the one of the user's locale.
     void SetLegacyCodePage(std::string codePage) { m_sLegacyCodePage = std::move(codePage); }
+    // Commits are no longer flushed to disk: for test fixtures and benchmarks
+    // that fill stores, never for a user's data.
+    void RelaxDurability();
 
-    // Tasks. Every change takes g_csStore, writes the row and its link rows
+    // Tasks. Every change takes the lock, writes the row and its link rows
     // in one transaction, and changes memory only after the commit. The
     // local flag is 1 for the user's changes (they are marked for sync) and
     // 0 for the service's data (the mark is cleared).
@@ -119,7 +136,7 @@ public:
     WxResult SaveUserInfo(const UserInfo& info);
 
     // The four task collections: open, completed, in the Trash, deleted or
-    // archived. Read them under g_csStore.
+    // archived. Read them under the lock.
     const TaskMap& ActiveTasks() const { return m_mapActive; }
     const TaskMap& CompletedTasks() const { return m_mapCompleted; }
     const TaskMap& TrashTasks() const { return m_mapTrash; }
@@ -147,10 +164,18 @@ public:
     WxResult UpdateContact(const std::string& oldEmail, std::unique_ptr<ContactRecord> contact);
     WxResult DeleteContact(const std::string& email);
 
+    // The projects and contexts marked for sync, as the table holds them
+    // (a marked row the collection no longer offers is sent all the same).
+    WxResult MarkedProjects(std::vector<ProjectRecord>& projects);
+    WxResult MarkedContexts(std::vector<ContextRecord>& contexts);
+    // Clears the mark of one row (after its push), whatever came of it.
+    WxResult ClearProjectMark(const std::string& name);
+    WxResult ClearContextMark(const std::string& name);
+
     // For the user interface: the offered records in name order, appended to
     // the caller's list; the list's size is returned. They only try the
-    // store lock: while a sync merge holds it, the caller's list is left as
-    // it was.
+    // lock: while a sync merge holds it, the caller's list is left as it
+    // was. The pointers are valid while the generation stays (see above).
     size_t ListProjects(std::vector<ProjectRecord*>& list) const;
     size_t ListContexts(std::vector<ContextRecord*>& list) const;
     size_t ListTags(std::vector<TagRecord*>& list) const;
@@ -169,11 +194,13 @@ public:
 
     // Frees every in-memory collection (end of session, wipe).
     void FreeCollections();
+    // Frees the collections and reads them again from the file, so that
+    // memory equals the file after a rolled-back change.
+    WxResult ReloadStore();
 
     const std::string& DataDir() const { return m_sDataDir; }
     const std::string& FileName() const { return m_sFileName; }
     std::string DatabasePath() const;
-    CppSQLite3DB& Database() { return m_db; }
 
     // Nested transactions: the outermost is a real transaction, inner ones
     // are savepoints. Use through StoreTransaction.
@@ -182,12 +209,36 @@ public:
     void RollbackTransaction();
 
 private:
+    // Benchmarks that compare journal modes reach the connection through it.
+    friend struct StoreTestAccess;
+
     using ReminderList = std::vector<std::unique_ptr<ReminderRecord>>;
     using AssignList = std::vector<std::unique_ptr<AssignItem>>;
+
+    // Statements. ExecScript runs the statements of a text as given; the
+    // bound forms compile a statement once, keep it, and bind params to its
+    // "?" in order. Failures return WX_E_SQL_EXEC / WX_E_SQL_QUERY and set
+    // LastError().
+    WxResult ExecScript(const std::string& sql);
+    WxResult ExecSql(std::string_view sql, std::initializer_list<SqlValue> params,
+                     int* changes = nullptr);
+    WxResult QueryRows(std::string_view sql, std::initializer_list<SqlValue> params,
+                       std::vector<SProperty>& rows);
+    // Hands each row to fn as it is read (the loaders: nothing piles up in
+    // memory).
+    WxResult QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn);
+    // Runs a script whose failure is expected on some files (an upgrade
+    // step); the last-error text keeps the last real failure.
+    void ExecQuietly(const std::string& sql);
 
     CppSQLite3Statement& CachedStatement(std::string_view sql);
     void SetLastError(const CppSQLite3Exception& e);
     void FinalizeStatements();
+
+    // Under the lock: one more generation, and the key of a changed task.
+    void Changed();
+    void ChangedTask(const TaskKey& key);
+    void ForgetChanges();
 
     TaskMap* CollectionOf(const TaskKey& key);
     std::unique_ptr<TaskRecord> TakeTask(const TaskKey& key);
@@ -203,9 +254,18 @@ private:
 
     template <typename Record>
     WxResult LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
-                          Record (*read)(const SProperty&, const char*), std::string Record::*key);
+                          Record (*read)(const SProperty&, const char*),
+                          std::string Record::*key);
 
+    mutable std::recursive_mutex m_csStore;
     mutable std::recursive_mutex m_csConnection;  // one statement at a time
+    std::atomic<std::uint64_t> m_nGeneration{1};
+    // Changed task keys with the generation of their change, oldest first;
+    // complete for every generation above m_nJournalFrom.
+    std::vector<std::pair<std::uint64_t, TaskKey>> m_changedTasks;
+    std::uint64_t m_nJournalFrom = 1;
+    std::atomic<bool> m_bUtf8Text{true};
+    std::atomic<std::int64_t> m_tLastSync{0};
     std::string m_sLastError;
     CppSQLite3DB m_db;
     std::string m_sFileName = kLegacyDbFile;
@@ -254,14 +314,35 @@ private:
     bool m_bDone = false;
 };
 
-// The store of the running session.
+// The store of the running session, and its lock, text flag and last sync
+// time under the names the rest of the program knows. They are thin
+// accessors of that store: code that has a store at hand asks it.
 extern TaskStore* g_pStore;
-// Guards the store's collections. Every change takes it blocking; readers on
-// the user interface thread only try it.
-extern std::recursive_mutex g_csStore;
+
+// A lockable (for std::lock_guard and kin) standing for the session store's
+// lock. Without a session there is nothing to guard: it locks a spare mutex.
+class SessionStoreLock {
+public:
+    void lock() { Mutex().lock(); }
+    void unlock() { Mutex().unlock(); }
+    bool try_lock() { return Mutex().try_lock(); }
+
+private:
+    static std::recursive_mutex& Mutex();
+};
+extern SessionStoreLock g_csStore;
+
+// 1 while the session's file holds UTF-8 text (also without a session).
+struct SessionUtf8Flag {
+    operator int() const;
+};
+extern const SessionUtf8Flag g_bUtf8Text;
+
+// The session's cached time of the last sync; 0 without a session.
+struct SessionLastSync {
+    operator std::int64_t() const;
+};
+extern const SessionLastSync g_tLastSync;
+
 // The profile of the logged-in user, as the last SaveUserInfo stored it.
 extern UserInfo g_UserInfo;
-// 1 while the open file holds UTF-8 text; 0 for a legacy file.
-extern std::atomic<int> g_bUtf8Text;
-// The cached time of the last sync; 0 at session start and after a wipe.
-extern std::atomic<std::int64_t> g_tLastSync;

@@ -40,6 +40,9 @@ struct HttpContext {
     std::chrono::milliseconds timeout{60000};
     // Where HttpGet puts a download (the program's folder).
     std::string sDownloadDir;
+    // Asked while a request runs (about once a second, and at its start);
+    // true ends the request at once, as one that got no answer.
+    std::function<bool()> cancelled;
 };
 
 // Blocking HTTPS requests with basic authentication. The scheme is always

@@ -28,6 +28,7 @@ struct ServerConfig {
     std::string sPostgres;  // libpq connection string; may hold a password: never logged
     int nConnections = 16;
     std::string sReleasesDir;
+    std::string sReleaseKeyFile;  // the secret key that signs release manifests
     std::string sPortFile;
     Log::Level logLevel = Log::Level::kInfo;
     HttpOptions http;

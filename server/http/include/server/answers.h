@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "server/storage.h"
+#include "wire/update_offer.h"
 
 namespace wexo::server {
 
@@ -13,8 +14,9 @@ std::string WriteSyncAnswer(const ChangeSet& changes);
 
 std::string WriteSettingsAnswer(const UserInfo& info);
 
-// {"update_url": url}; the empty text when there is nothing newer.
-std::string WriteUpdateAnswer(const std::string& url);
+// {"update_url", "version", "sha256", "signature"}; only "update_url", with
+// the empty text, when there is nothing newer.
+std::string WriteUpdateAnswer(const UpdateOffer& offer);
 
 // {"error": message}
 std::string WriteErrorAnswer(std::string_view message);

@@ -38,8 +38,9 @@ struct HttpOptions {
     // A stop lets requests in flight finish for this long, then closes
     // whatever is still open.
     int nShutdownSeconds = 10;
-    // The site's address as users reach it, for links the server hands out
-    // ("https://tasks.example.com"); without it no update is offered.
+    // The site's address as users reach it ("https://tasks.example.com"):
+    // release manifests name their downloads under it, and the sign-up form
+    // accepts it as its Origin. Never taken from a request's Host.
     std::string sPublicUrl;
     // Shown on the forgot-password page: how to reach the administrator.
     std::string sAdminContact;

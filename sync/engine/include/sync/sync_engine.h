@@ -41,6 +41,8 @@ struct SyncEnvironment {
     // Asks the user for the account's password again. True when new
     // credentials were given; false when cancelled or no prompt can be shown.
     std::function<bool()> relogin;
+    // Runs first on the worker's thread, before anything else.
+    std::function<void()> threadStart;
     // Runs once when the worker starts (the update check).
     std::function<void()> updateCheck;
     SyncReport* report = nullptr;
@@ -60,7 +62,9 @@ public:
     WxResult FetchUserSettings();
 
     // Each merges one collection of a parsed sync answer; the caller holds
-    // g_csStore and a transaction. A store error ends that collection.
+    // the store lock and a transaction. A store error ends the reader and is
+    // returned: the caller rolls the whole merge back. Entries without their
+    // key are skipped.
     WxResult ReadProjects(const Json::Value& answer, int& received);
     WxResult ReadContexts(const Json::Value& answer, int& received);
     WxResult ReadTags(const Json::Value& answer, int& received);
@@ -79,6 +83,9 @@ private:
     std::string Url(const char* path) const;
     void RecordStoreError();
     bool KeepsLocalEdit(const TaskRecord& stored) const;
+    // Every collection and the new sync time in one transaction: all of the
+    // answer or nothing of it.
+    WxResult MergeAnswer(const Json::Value& answer, int& received);
 
     SyncEnvironment m_env;
     std::string m_sStoreError;

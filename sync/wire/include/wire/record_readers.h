@@ -19,6 +19,11 @@ const Json::Value& SyncEntries(const Json::Value& answer, const char* collection
 // The answer's "server_time" (0 when missing or unreadable).
 UnixTime SyncServerTime(const Json::Value& answer);
 
+// An answer worth merging: a "resources" object and a readable
+// "server_time". Anything else must change nothing, least of all the time
+// the next pull asks from.
+bool IsSyncAnswer(const Json::Value& answer);
+
 // One entry as a record. Every field the format names is overwritten: a
 // missing member, null or a member of the wrong type gives the empty text, 0
 // or false. Names and the other free texts have invalid UTF-8 replaced.

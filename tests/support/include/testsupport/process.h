@@ -9,6 +9,7 @@ namespace wexo::test {
 
 struct ProcessResult {
     int exitCode = -1;  // -1 when it did not end normally
+    int signal = 0;     // the signal that ended it, 0 when none did
     std::string out;
     std::string err;
 };

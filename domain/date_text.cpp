@@ -1,17 +1,17 @@
-#include "date_input.h"
+#include "domain/date_text.h"
 
 #include <cstdio>
 
 #include "planning/local_time.h"
 
-namespace wexo::cli {
+namespace wexo {
 
-bool ParseDateInput(const std::string& text, UnixTime& t, bool& hasTime, std::string& error) {
+bool ParseDateText(const std::string& text, UnixTime& t, bool& hasTime, std::string& error) {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0;
     hasTime = false;
     std::string rest;
     LocalTime now;
-    if (ToLocalTime(wexo::Now(), now) != WX_OK) {
+    if (ToLocalTime(Now(), now) != WX_OK) {
         error = "the current date cannot be read";
         return false;
     }
@@ -52,7 +52,7 @@ bool ParseDateInput(const std::string& text, UnixTime& t, bool& hasTime, std::st
     return true;
 }
 
-std::string FormatDate(UnixTime t, bool withTime) {
+std::string FormatDateText(UnixTime t, bool withTime) {
     if (t == 0) return {};
     LocalTime local;
     if (ToLocalTime(t, local) != WX_OK) return "?";
@@ -66,4 +66,4 @@ std::string FormatDate(UnixTime t, bool withTime) {
     return buffer;
 }
 
-}  // namespace wexo::cli
+}  // namespace wexo
