@@ -71,8 +71,11 @@ TEST_P(SlowClientTest, aNormalClientIsAnsweredWhileTwoHundredConnectionsDribble)
     while (MillisecondsSince(start) < 800) {
         const auto asked = Clock::now();
         auto reply = alice->Get("/v1/settings");
-        ASSERT_EQ(reply.status, 200) << reply.error;
         slowest = std::max(slowest, MillisecondsSince(asked));
+        if (reply.status != 200) {
+            ADD_FAILURE() << "no answer: " << reply.error;
+            break;
+        }
     }
     stop = true;
     dribble.join();
