@@ -123,7 +123,7 @@ void CLeftPanelDlg::UpdateCounts() {
         const int count = index.data(BoxListModel::CountRole).toInt();
         if (CWxBitmapButton* button = m_buttons[b]) {
             if (index.data(BoxListModel::ShowsCountRole).toBool())
-                button->SetBadgeText(count > 0 ? QString::number(count) : QString());
+                button->SetBadgeText(QString::number(count));
             button->setAccessibleName(index.data(Qt::AccessibleTextRole).toString());
         }
     }

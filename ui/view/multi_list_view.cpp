@@ -564,15 +564,27 @@ void CMultiListView::OpenRow(const QModelIndex& index) {
     m_pEditor = editor;
     m_editing = row;
     m_nEditorHeight = std::max(kRowHeight, editor->sizeHint().height());
-    connect(editor, &RowEditor::heightWanted, this, [this](int height) {
-        m_nEditorHeight = std::max(kRowHeight, height);
-        Relayout();
-    });
+    ConnectEditor(editor);
     SetCurrent(row);
     Relayout();
     ScrollTo(row);
     editor->show();
     editor->setFocus();
+}
+
+void CMultiListView::ConnectEditor(RowEditor* editor) {
+    connect(editor, &RowEditor::heightWanted, this, [this](int height) {
+        m_nEditorHeight = std::max(kRowHeight, height);
+        Relayout();
+    });
+    connect(editor, &RowEditor::closeRequested, this, [this] { CloseEditor(); });
+    connect(editor, &RowEditor::statusMessage, this, &CMultiListView::statusMessage);
+    connect(editor, &RowEditor::completeRequested, this, [this, editor] {
+        const TaskKey key = editor->Key();
+        if (key.first.empty()) return;
+        const QModelIndex row = m_model.IndexOf(key.first, key.second);
+        if (row.isValid()) RowAction(row, 1);
+    });
 }
 
 void CMultiListView::OpenNewTask() {
@@ -583,10 +595,7 @@ void CMultiListView::OpenNewTask() {
     m_bEditingNew = true;
     m_editing = QPersistentModelIndex();
     m_nEditorHeight = std::max(kRowHeight, editor->sizeHint().height());
-    connect(editor, &RowEditor::heightWanted, this, [this](int height) {
-        m_nEditorHeight = std::max(kRowHeight, height);
-        Relayout();
-    });
+    ConnectEditor(editor);
     ClearCurrent();
     Relayout();
     verticalScrollBar()->setValue(verticalScrollBar()->maximum());

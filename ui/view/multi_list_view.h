@@ -125,6 +125,7 @@ private:
     void MoveCurrent(int step);
     void NotifyAccessibility();
     void OpenRow(const QModelIndex& index);
+    void ConnectEditor(RowEditor* editor);
     void RowAction(const QModelIndex& index, int action);
     void ShowContextMenu(const QModelIndex& index, const QPoint& global);
     void StartDrag(const QModelIndex& index);

@@ -27,6 +27,14 @@ public:
 signals:
     // The editor's wanted height changed (its texts grew or shrank).
     void heightWanted(int height);
+    // The editor's completion button: the view completes (or re-opens) the
+    // row.
+    void completeRequested();
+    // The user is done (Ctrl+Enter, Escape): the view closes the editor,
+    // which saves it.
+    void closeRequested();
+    // Something for the status line (a save that could not be made).
+    void statusMessage(const QString& text);
 };
 
 // Makes the editor of a row: the stored task's key (an empty id for a new

@@ -111,8 +111,9 @@ RowLayout LayOutRow(const RowContent& c, const QRect& row, const RowFonts& fonts
         if (text.isEmpty()) return;
         const int room = std::min(most, rightmostLeft - x);
         if (room <= kTextInset + 4) return;
-        const int width = std::min(room, metrics.horizontalAdvance(text) + kTextInset);
-        shown = metrics.elidedText(text, Qt::ElideRight, width - kTextInset);
+        const int natural = metrics.horizontalAdvance(text) + kTextInset;
+        const int width = std::min(room, natural);
+        shown = natural <= room ? text : metrics.elidedText(text, Qt::ElideRight, width - kTextInset);
         set(cell, Centered(x, width, textHeight, row));
         x += width;
     };

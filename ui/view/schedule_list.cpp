@@ -108,7 +108,11 @@ CScheduleListDlg::CScheduleListDlg(TaskCommands& commands, QWidget* parent)
 }
 
 void CScheduleListDlg::Retranslate() {
-    m_pGroupBy->SetPrefix(QString::fromUtf8(lpWxGroupby));
+    // "Group by:" reads better with a space before the choice; a full-width
+    // colon has its own.
+    QString prefix = QString::fromUtf8(lpWxGroupby);
+    if (prefix.endsWith(QLatin1Char(':'))) prefix += QLatin1Char(' ');
+    m_pGroupBy->SetPrefix(prefix);
     for (int t = 0; t < ToolCount; ++t) {
         m_tools[t]->setToolTip(QString::fromUtf8(*kToolInfo[t].caption));
         m_tools[t]->setAccessibleName(QString::fromUtf8(*kToolInfo[t].caption));
