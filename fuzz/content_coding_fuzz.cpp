@@ -8,8 +8,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     static const char* const kCodings[] = {"gzip", "deflate", "br", "identity"};
     constexpr std::size_t kLimit = 64 * 1024;
     std::string out;
-    wexo::server::Decoded result =
-        wexo::server::DecodeContent(kCodings[data[0] % 4], FuzzText(data + 1, size - 1), kLimit, &out);
+    wexo::server::Decoded result = wexo::server::DecodeContent(
+        kCodings[data[0] % 4], FuzzText(data + 1, size - 1), kLimit, &out);
     if (result == wexo::server::Decoded::kOk) WEXO_FUZZ_CHECK(out.size() <= kLimit);
     return 0;
 }

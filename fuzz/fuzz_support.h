@@ -7,8 +7,8 @@
 
 // A finding of a target beyond a crash: a property that must hold for every
 // input. Aborting makes libFuzzer keep the input.
-#define WEXO_FUZZ_CHECK(condition) \
-    do {                           \
+#define WEXO_FUZZ_CHECK(condition)      \
+    do {                                \
         if (!(condition)) std::abort(); \
     } while (false)
 

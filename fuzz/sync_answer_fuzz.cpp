@@ -26,8 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     for (const Json::Value& entry : wexo::SyncEntries(answer, "tasks")) {
         wexo::WireTask task = wexo::ReadTaskEntry(entry, base);
         // What the record points at is the entry's own.
-        WEXO_FUZZ_CHECK(task.task.vReminders.size() <= task.reminders.size() ||
-                        !task.bReminders);
+        WEXO_FUZZ_CHECK(task.task.vReminders.size() <= task.reminders.size() || !task.bReminders);
         wexo::ReadTaskEntry(entry, base, wexo::WireForm::Request);
     }
     return 0;

@@ -46,16 +46,16 @@ Result<void> CheckValues(const StoredTask& task) {
                            " must lie between 1970-01-02 00:00:00 +0000 and 9999-12-30 23:59:59 "
                            "+0000");
     }
-    if (task.vReminders.size() > kMaxReminders)
-        return Refused("a task has at most " + std::to_string(kMaxReminders) + " reminders");
+    if (task.vReminders.size() > kMaxTaskReminders)
+        return Refused("a task has at most " + std::to_string(kMaxTaskReminders) + " reminders");
     for (const ReminderRecord& r : task.vReminders) {
         if (!IsCarriedTime(r.tTime))
             return Refused(
                 "a reminder's \"time\" must lie between 1970-01-02 00:00:00 +0000 and 9999-12-30 "
                 "23:59:59 +0000");
     }
-    if (t.vTags.size() > kMaxTags)
-        return Refused("a task has at most " + std::to_string(kMaxTags) + " tags");
+    if (t.vTags.size() > kMaxTaskTags)
+        return Refused("a task has at most " + std::to_string(kMaxTaskTags) + " tags");
     return {};
 }
 

@@ -86,7 +86,9 @@ public:
     // The message of the last failed statement.
     std::string LastError() const;
 
-    // Database file and schema.
+    // Database file and schema. OpenDatabase refuses a file of another
+    // program (WX_E_DB_FOREIGN, the connection closed, the file untouched,
+    // LastError() naming it and why).
     WxResult OpenDatabaseFile(bool open);
     WxResult OpenDatabase();
     WxResult CreateSchema();
@@ -230,6 +232,8 @@ private:
     // Runs a script whose failure is expected on some files (an upgrade
     // step); the last-error text keeps the last real failure.
     void ExecQuietly(const std::string& sql);
+    // Whether the open file is ours, or new; read only.
+    bool IsOwnFile();
 
     CppSQLite3Statement& CachedStatement(std::string_view sql);
     void SetLastError(const CppSQLite3Exception& e);
@@ -254,8 +258,7 @@ private:
 
     template <typename Record>
     WxResult LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
-                          Record (*read)(const SProperty&, const char*),
-                          std::string Record::*key);
+                          Record (*read)(const SProperty&, const char*), std::string Record::*key);
 
     mutable std::recursive_mutex m_csStore;
     mutable std::recursive_mutex m_csConnection;  // one statement at a time

@@ -27,8 +27,8 @@ bool IsKnownAttribute(std::string_view attribute);
 inline constexpr int kLowestPriority = -1;
 inline constexpr int kHighestPriority = 9;
 
-inline constexpr std::size_t kMaxReminders = 5;
-inline constexpr std::size_t kMaxTags = 100;
+inline constexpr std::size_t kMaxTaskReminders = 5;
+inline constexpr std::size_t kMaxTaskTags = 100;
 
 // Empty, or the eight digits of a real date "YYYYMMDD" (one occurrence of a
 // repeating task).
