@@ -336,10 +336,10 @@ bool TaskStore::IsOwnFile() {
             "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
             "ESCAPE '\\';");
         ReadRows(tables, rows);
-    } catch (const CppSQLite3Exception& e) {
-        m_sLastError =
-            path + " is not a database Wexo can read (" + e.Message() + "); it was left as it is";
-        return false;
+    } catch (const CppSQLite3Exception&) {
+        // Not a database at all: nothing can be written into it, and the
+        // schema step reports what SQLite says.
+        return true;
     }
     if (applicationId == kWexoApplicationId) return true;
     std::string unknown;

@@ -29,7 +29,7 @@ std::string ServerProcess::Binary() {
 int ServerProcess::Run(const std::vector<std::string>& args, std::string* output,
                        const std::string& input) {
     // The test's own arguments come last, so that they win.
-    std::vector<std::string> argv = {Binary()};
+    std::vector<std::string> argv = {sProgram};
     argv.insert(argv.end(), {"--data-dir", m_dataDir, "--cert", m_certificates.sCertFile, "--key",
                              m_certificates.sKeyFile, "--listen", "127.0.0.1:0",
                              // Cheap hashes keep the tests fast; production keeps the defaults.
@@ -66,7 +66,7 @@ bool ServerProcess::Start(std::string* why) {
     const std::string portFile = m_dataDir + "/port";
     std::error_code ec;
     std::filesystem::remove(portFile, ec);
-    std::vector<std::string> argv = {Binary(),
+    std::vector<std::string> argv = {sProgram,
                                      "serve",
                                      "--data-dir",
                                      m_dataDir,

@@ -32,6 +32,8 @@ public:
     // Extra settings for every command, as "--name", "value" pairs (for
     // instance {"--storage", "postgresql", "--postgres", conninfo}).
     std::vector<std::string> vOptions;
+    // The program to run; another build's, to compare them.
+    std::string sProgram = Binary();
 
     bool Init(std::string* why);
     bool AddUser(const std::string& name, const std::string& email, const std::string& password,
