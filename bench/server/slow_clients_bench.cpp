@@ -28,6 +28,7 @@ constexpr int kRequests = 10;
 constexpr int kAnswerSeconds = 3;
 
 struct Outcome {
+    int opened = 0;  // slow connections that got through their TLS handshake
     int answered = 0;
     double medianMs = 0;
     double slowestMs = 0;
@@ -35,18 +36,23 @@ struct Outcome {
 
 Outcome Measure(const test::ServerProcess& server, const test::TestCertificates& certificates,
                 int slowConnections) {
-    // Spread over loopback addresses, as clients from many places would be.
+    const std::string head =
+        "GET /v1/settings HTTP/1.1\r\nHost: localhost\r\nX-Slow: " + std::string(16000, 'x');
+    // Spread over loopback addresses, as clients from many places would be;
+    // each starts its request at once, so that none is merely idle.
+    constexpr std::size_t kFirst = 16;
     std::vector<std::unique_ptr<test::RawTls>> slow;
     for (int i = 0; i < slowConnections; ++i) {
         auto connection = std::make_unique<test::RawTls>();
-        if (connection->Open(server.Port(), "127.0.0." + std::to_string(10 + i % 8)))
+        if (connection->Open(server.Port(), "127.0.0." + std::to_string(10 + i % 8)) &&
+            connection->Send(head.substr(0, kFirst)))
             slow.push_back(std::move(connection));
     }
-    const std::string head = "GET /v1/settings HTTP/1.1\r\nHost: localhost\r\nX-Slow: " +
-                             std::string(16000, 'x');
+    Outcome outcome;
+    outcome.opened = static_cast<int>(slow.size());
     std::atomic<bool> stop{false};
     std::thread dribble([&] {
-        for (std::size_t at = 0; !stop && at < head.size(); ++at) {
+        for (std::size_t at = kFirst; !stop && at < head.size(); ++at) {
             for (auto& connection : slow) connection->Send(head.substr(at, 1));
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
@@ -57,7 +63,6 @@ Outcome Measure(const test::ServerProcess& server, const test::TestCertificates&
     client.Raw().set_read_timeout(kAnswerSeconds, 0);
     client.Raw().set_connection_timeout(kAnswerSeconds, 0);
     std::vector<double> times;
-    Outcome outcome;
     for (int i = 0; i < kRequests; ++i) {
         const auto start = Clock::now();
         const int status = client.Get("/v1/settings").status;
@@ -83,19 +88,22 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", why.c_str());
         return 1;
     }
-    std::printf("slow connections | answered of %d | median | slowest (%d s = no answer)\n",
-                kRequests, kAnswerSeconds);
+    std::printf(
+        "slow connections (opened) | requests answered of %d | median | slowest (%d s: no "
+        "answer)\n",
+        kRequests, kAnswerSeconds);
     for (int slow : {0, 64, 200}) {
         test::ServerProcess server(dir.File("server" + std::to_string(slow)), certificates);
         if (argc > 1) server.sProgram = argv[1];
-        if (!server.Init(&why) || !server.AddUser("alice", "alice@example.com", "alice-password", &why) ||
+        if (!server.Init(&why) ||
+            !server.AddUser("alice", "alice@example.com", "alice-password", &why) ||
             !server.Start(&why)) {
             std::fprintf(stderr, "%s\n", why.c_str());
             return 1;
         }
         const Outcome o = Measure(server, certificates, slow);
-        std::printf("%16d | %14d | %6.1f ms | %7.1f ms\n", slow, o.answered, o.medianMs,
-                    o.slowestMs);
+        std::printf("%19d (%3d) | %25d | %6.1f ms | %7.1f ms\n", slow, o.opened, o.answered,
+                    o.medianMs, o.slowestMs);
         std::fflush(stdout);
         server.Kill();
     }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -23,6 +24,7 @@ ServerProcess::~ServerProcess() {
 }
 
 std::string ServerProcess::Binary() {
+    if (const char* other = std::getenv("WEXO_SERVER_PROGRAM"); other && *other) return other;
     return WEXO_SERVER_BINARY;
 }
 

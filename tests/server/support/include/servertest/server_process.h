@@ -26,7 +26,9 @@ public:
     ServerProcess(std::string dataDir, TestCertificates certificates);
     ~ServerProcess();
 
-    // The wexo-server program this build made.
+    // The wexo-server program this build made, or the one the environment
+    // names in WEXO_SERVER_PROGRAM (to run the same tests or benchmarks
+    // against another build).
     static std::string Binary();
 
     // Extra settings for every command, as "--name", "value" pairs (for
