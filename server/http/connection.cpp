@@ -82,6 +82,7 @@ struct Connection::Exchange {
     Clock::time_point start = Clock::now();
     http::request_parser<http::string_body> parser;
     bool bHead = false;  // the request's head was read
+    bool bHtml = false;  // its errors are pages for a browser
     HttpRequest req;
     HttpResponse res;
     std::size_t nSent = 0;
@@ -211,6 +212,13 @@ net::awaitable<bool> Connection::ServeOne(int served) {
         answered = m_core.Dispatch().Begin(req, bodyFollows, x.res, &route);
     });
     if (!answered) {
+        x.bHtml = route->bHtml;
+        const std::size_t limit = route->nMaxBodyBytes ? route->nMaxBodyBytes : o.nMaxBodyBytes;
+        if (head.has_content_length() && x.parser.content_length().value_or(0) > limit) {
+            co_await Answer(x, 413, "the body is larger than this request takes");
+            co_return false;
+        }
+        x.parser.body_limit(limit);
         if (!co_await ReadBody(x)) co_return false;
         co_await OnWorkers(m_core.Workers(), [&] { m_core.Dispatch().Finish(req, *route, x.res); });
     }
@@ -267,7 +275,7 @@ net::awaitable<bool> Connection::ReadBody(Exchange& x) {
 
 net::awaitable<void> Connection::Answer(Exchange& x, int status, std::string_view message) {
     x.res = HttpResponse();
-    SendErrorFor(x.req, false, x.res, status, message);
+    SendErrorFor(x.req, x.bHtml, x.res, status, message);
     co_await Write(x, false);
 }
 

@@ -7,17 +7,18 @@ namespace wexo::server {
 
 void Routes::Get(std::string path, Handler handle) {
     m_routes.push_back(
-        Route{"GET", std::move(path), false, false, false, nullptr, std::move(handle)});
+        Route{"GET", std::move(path), false, false, false, 0, nullptr, std::move(handle)});
 }
 
 void Routes::GetUnder(std::string prefix, Handler handle) {
     m_routes.push_back(
-        Route{"GET", std::move(prefix), true, false, false, nullptr, std::move(handle)});
+        Route{"GET", std::move(prefix), true, false, false, 0, nullptr, std::move(handle)});
 }
 
-void Routes::Post(std::string path, Guard before, Handler handle, bool html) {
-    m_routes.push_back(
-        Route{"POST", std::move(path), false, true, html, std::move(before), std::move(handle)});
+void Routes::Post(std::string path, Guard before, Handler handle, bool html,
+                  std::size_t maxBodyBytes) {
+    m_routes.push_back(Route{"POST", std::move(path), false, true, html, maxBodyBytes,
+                             std::move(before), std::move(handle)});
 }
 
 const Route* Routes::Find(std::string_view method, std::string_view path, std::string* tail) const {

@@ -29,6 +29,8 @@ struct Route {
     bool bTakesBody = false;
     // Errors of this route are pages for a browser, not JSON.
     bool bHtml = false;
+    // The largest body it takes; 0: the server's max_body_bytes.
+    std::size_t nMaxBodyBytes = 0;
     Guard before;
     Handler handle;
 };
@@ -37,7 +39,8 @@ class Routes {
 public:
     void Get(std::string path, Handler handle);
     void GetUnder(std::string prefix, Handler handle);
-    void Post(std::string path, Guard before, Handler handle, bool html = false);
+    void Post(std::string path, Guard before, Handler handle, bool html = false,
+              std::size_t maxBodyBytes = 0);
 
     // The route for the method and path; *tail gets what a prefix route
     // left of the path. Null when none.

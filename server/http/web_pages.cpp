@@ -11,6 +11,9 @@ namespace wexo::server {
 namespace {
 
 constexpr const char* kCsrfCookie = "wexo_csrf";
+// A filled-in sign-up form is a few hundred bytes; anyone may send one, so
+// none may make the server hold much.
+constexpr std::size_t kMaxFormBytes = 16 * 1024;
 
 void SendPage(HttpResponse& res, int status, const std::string& html) {
     res.nStatus = status;
@@ -152,7 +155,7 @@ void AddWebPages(Routes& routes, RouteContext& ctx) {
                               std::to_string(e.nRetryAfterSeconds > 0 ? e.nRetryAfterSeconds : 1));
             SendPage(res, status, pages::Register(form));
         },
-        true);
+        true, kMaxFormBytes);
 }
 
 }  // namespace wexo::server

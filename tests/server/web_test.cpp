@@ -184,6 +184,19 @@ TEST_P(WebTest, aFormFromAnotherSiteOrWithoutItsTokenMakesNoAccount) {
     EXPECT_EQ(own.status, 200) << own.body;
 }
 
+TEST_P(WebTest, aSignUpFormLargerThanAnyRealOneIsRefusedUnread) {
+    auto browser = Client();
+    Visit visit = Open(*browser);
+    auto reply =
+        SignUp(*browser, visit, "dora", "dora@example.com", "long-password", "long-password");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    auto large = SignUp(*browser, visit, "erin", "erin@example.com",
+                        "long-password" + std::string(20000, 'x'), "long-password");
+    EXPECT_EQ(large.status, 413);
+    EXPECT_EQ(large.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_FALSE(Exists("erin"));
+}
+
 class SignUpLimitTest : public WebTest {
 protected:
     void Configure(test::TestServer& server) override { server.accounts.nSignUpsPerAddress = 2; }
