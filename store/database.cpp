@@ -323,6 +323,12 @@ WxResult TaskStore::OpenDatabaseFile(bool open) {
     return status;
 }
 
+bool TaskStore::HasOwnApplicationId() {
+    std::vector<SProperty> rows;
+    return QueryRows("PRAGMA application_id;", {}, rows) == WX_OK && !rows.empty() &&
+           std::atoi(rows.front().begin()->second.c_str()) == kWexoApplicationId;
+}
+
 bool TaskStore::IsOwnFile() {
     std::lock_guard lock(m_csConnection);
     const std::string path = DatabasePath();
@@ -409,7 +415,7 @@ WxResult TaskStore::CreateSchema() {
     if (status == WX_OK) ExecQuietly(kIndexes);
     // Marks the file as ours for the check above; older versions ignore it.
     // The legacy file stays as older versions wrote it.
-    if (status == WX_OK && m_bUtf8Text)
+    if (status == WX_OK && m_bUtf8Text && !HasOwnApplicationId())
         ExecQuietly("PRAGMA application_id = " + std::to_string(kWexoApplicationId) + ";");
     return status;
 }

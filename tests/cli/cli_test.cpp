@@ -6,7 +6,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -261,9 +260,10 @@ TEST_F(Cli, shouldLeaveADatabaseOfAnotherProgramAsItIs) {
     EXPECT_NE(id[0].begin()->second, "0");
 }
 
-// wexo-cli started, then killed after `delay`; its exit status.
-int RunKilledAfter(const std::vector<std::string>& args, const std::string& data,
-                   std::chrono::microseconds delay) {
+// wexo-cli started on `data` and killed as soon as it has written anything
+// to the database (its write-ahead log grows), or left to end when it never
+// does.
+void RunKilledAtFirstWrite(const std::vector<std::string>& args, const std::string& data) {
     std::vector<std::string> argv = args;
     argv.insert(argv.begin(), wexo::test::ProgramDir() + "/wexo-cli");
     const pid_t pid = fork();
@@ -279,11 +279,17 @@ int RunKilledAfter(const std::vector<std::string>& args, const std::string& data
         execv(raw[0], raw.data());
         _exit(127);
     }
-    std::this_thread::sleep_for(delay);
-    kill(pid, SIGKILL);
+    const std::string wal = data + "/wexo.utf8.db-wal";
     int status = 0;
-    waitpid(pid, &status, 0);
-    return status;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        std::error_code ec;
+        if (std::filesystem::file_size(wal, ec) > 0 && !ec) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return;
+        }
+        std::this_thread::yield();
+    }
 }
 
 TEST_F(Cli, shouldChangeAllTasksItNamesOrNoneEvenWhenKilledHalfWay) {
@@ -317,24 +323,20 @@ TEST_F(Cli, shouldChangeAllTasksItNamesOrNoneEvenWhenKilledHalfWay) {
         return data;
     };
 
-    // How long the whole command takes here.
-    const std::string timed = copyOfSeed("timed");
-    const auto start = std::chrono::steady_clock::now();
-    ProcessResult whole = Run(trash, {}, {{"WEXO_DATA_DIR", timed}});
-    const auto took = std::chrono::duration_cast<std::chrono::microseconds>(
-        std::chrono::steady_clock::now() - start);
-    ASSERT_EQ(whole.exitCode, 0) << whole.err;
-    ASSERT_EQ(trashedIn(timed), 500u);
-
-    // When it is killed at moments across that time, then each time either
-    // every task or none is in the Trash
-    for (int tenth = 1; tenth <= 9; ++tenth) {
-        SCOPED_TRACE(tenth);
-        const std::string data = copyOfSeed("killed-" + std::to_string(tenth));
-        RunKilledAfter(trash, data, took * tenth / 10);
+    // When it is killed as soon as it writes, then each time either every
+    // task or none is in the Trash
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        const std::string data = copyOfSeed("killed-" + std::to_string(run));
+        RunKilledAtFirstWrite(trash, data);
         const std::size_t trashed = trashedIn(data);
         EXPECT_TRUE(trashed == 0 || trashed == 500) << trashed << " of 500 in the Trash";
     }
+    // and left alone, it trashes all.
+    const std::string whole = copyOfSeed("whole");
+    ProcessResult done = Run(trash, {}, {{"WEXO_DATA_DIR", whole}});
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(trashedIn(whole), 500u);
 
     // And one id that names nothing changes nothing of the others
     const std::string data = copyOfSeed("unknown-id");

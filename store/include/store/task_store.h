@@ -234,6 +234,7 @@ private:
     void ExecQuietly(const std::string& sql);
     // Whether the open file is ours, or new; read only.
     bool IsOwnFile();
+    bool HasOwnApplicationId();
 
     CppSQLite3Statement& CachedStatement(std::string_view sql);
     void SetLastError(const CppSQLite3Exception& e);
