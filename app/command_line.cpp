@@ -42,6 +42,11 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
             value(line.sCaFile);
         } else if (word.startsWith(QLatin1String("--ca-file="))) {
             line.sCaFile = word.mid(10);
+        } else if ((word == QLatin1String("--api-url") || word == QLatin1String("--update-url") ||
+                    word == QLatin1String("--account-url"))) {
+            QString address;
+            if (value(address))
+                TakeServiceAddressFlag((word + QLatin1Char('=') + address).toStdString(), line.addresses);
         } else if (!TakeServiceAddressFlag(word.toStdString(), line.addresses)) {
             line.sError = QStringLiteral("unknown option ") + word;
         }
@@ -63,9 +68,9 @@ QString CommandLineHelp() {
         "\n"
         "  --hidden             start in the tray without showing the window\n"
         "  --data-dir DIR       the folder of the local data (also WEXO_DATA_DIR)\n"
-        "  --api-url=URL        the sync service (also WEXO_API_URL)\n"
-        "  --update-url=URL     the update server (also WEXO_UPDATE_URL)\n"
-        "  --account-url=URL    the account web site (also WEXO_ACCOUNT_URL)\n"
+        "  --api-url URL        the sync service (also WEXO_API_URL)\n"
+        "  --update-url URL     the update server (also WEXO_UPDATE_URL)\n"
+        "  --account-url URL    the account web site (also WEXO_ACCOUNT_URL)\n"
         "  --ca-file FILE       trust this certificate authority as well\n"
         "  --version            print the version\n"
         "  --help               print this text\n");

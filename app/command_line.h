@@ -13,14 +13,14 @@ struct CommandLine {
     bool bShow = false;      // --show: bring the window up
     bool bQuickAdd = false;  // --quick-add [TEXT]
     QString sQuickAddText;
-    bool bSync = false;      // --sync
-    bool bHidden = false;    // --hidden: start in the tray (autostart)
+    bool bSync = false;    // --sync
+    bool bHidden = false;  // --hidden: start in the tray (autostart)
     bool bHelp = false;
     bool bVersion = false;
-    QString sDataDir;        // --data-dir DIR
-    QString sCaFile;         // --ca-file FILE
+    QString sDataDir;            // --data-dir DIR
+    QString sCaFile;             // --ca-file FILE
     ServiceAddresses addresses;  // --api-url= and its kin
-    QString sError;          // a word that is none of the above
+    QString sError;              // a word that is none of the above
 
     // Whether a running instance has something to do for this start.
     bool AsksRunningInstance() const { return bShow || bQuickAdd || bSync; }

@@ -1,11 +1,13 @@
 #include "hotkeys.h"
 
-#include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 #include <X11/keysym.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
+#include <QGuiApplication>
 
+#include "lang/language_table.h"
+#include "portal_shortcuts.h"
 #include "settings/user_setting.h"
 
 namespace wexo {
@@ -28,39 +30,72 @@ std::uint32_t KeysymOfVirtualKey(std::uint16_t vk) {
     if (vk >= 0x70 && vk <= 0x87) return XK_F1 + (vk - 0x70);             // F1 .. F24
     if (vk >= 0x60 && vk <= 0x69) return XK_KP_0 + (vk - 0x60);           // numeric pad
     switch (vk) {
-        case 0x08: return XK_BackSpace;
-        case 0x09: return XK_Tab;
-        case 0x0D: return XK_Return;
-        case 0x13: return XK_Pause;
-        case 0x1B: return XK_Escape;
-        case 0x20: return XK_space;
-        case 0x21: return XK_Prior;
-        case 0x22: return XK_Next;
-        case 0x23: return XK_End;
-        case 0x24: return XK_Home;
-        case 0x25: return XK_Left;
-        case 0x26: return XK_Up;
-        case 0x27: return XK_Right;
-        case 0x28: return XK_Down;
-        case 0x2D: return XK_Insert;
-        case 0x2E: return XK_Delete;
-        case 0x6A: return XK_KP_Multiply;
-        case 0x6B: return XK_KP_Add;
-        case 0x6D: return XK_KP_Subtract;
-        case 0x6E: return XK_KP_Decimal;
-        case 0x6F: return XK_KP_Divide;
-        case 0xBA: return XK_semicolon;
-        case 0xBB: return XK_equal;
-        case 0xBC: return XK_comma;
-        case 0xBD: return XK_minus;
-        case 0xBE: return XK_period;
-        case 0xBF: return XK_slash;
-        case 0xC0: return XK_grave;
-        case 0xDB: return XK_bracketleft;
-        case 0xDC: return XK_backslash;
-        case 0xDD: return XK_bracketright;
-        case 0xDE: return XK_apostrophe;
-        default: return 0;
+        case 0x08:
+            return XK_BackSpace;
+        case 0x09:
+            return XK_Tab;
+        case 0x0D:
+            return XK_Return;
+        case 0x13:
+            return XK_Pause;
+        case 0x1B:
+            return XK_Escape;
+        case 0x20:
+            return XK_space;
+        case 0x21:
+            return XK_Prior;
+        case 0x22:
+            return XK_Next;
+        case 0x23:
+            return XK_End;
+        case 0x24:
+            return XK_Home;
+        case 0x25:
+            return XK_Left;
+        case 0x26:
+            return XK_Up;
+        case 0x27:
+            return XK_Right;
+        case 0x28:
+            return XK_Down;
+        case 0x2D:
+            return XK_Insert;
+        case 0x2E:
+            return XK_Delete;
+        case 0x6A:
+            return XK_KP_Multiply;
+        case 0x6B:
+            return XK_KP_Add;
+        case 0x6D:
+            return XK_KP_Subtract;
+        case 0x6E:
+            return XK_KP_Decimal;
+        case 0x6F:
+            return XK_KP_Divide;
+        case 0xBA:
+            return XK_semicolon;
+        case 0xBB:
+            return XK_equal;
+        case 0xBC:
+            return XK_comma;
+        case 0xBD:
+            return XK_minus;
+        case 0xBE:
+            return XK_period;
+        case 0xBF:
+            return XK_slash;
+        case 0xC0:
+            return XK_grave;
+        case 0xDB:
+            return XK_bracketleft;
+        case 0xDC:
+            return XK_backslash;
+        case 0xDD:
+            return XK_bracketright;
+        case 0xDE:
+            return XK_apostrophe;
+        default:
+            return 0;
     }
 }
 
@@ -93,7 +128,8 @@ struct GlobalHotkeys::X11 {
 
     // The four lock variants of a modifier mask.
     std::vector<std::uint16_t> Variants(std::uint16_t mask) const {
-        std::vector<std::uint16_t> masks{mask, static_cast<std::uint16_t>(mask | XCB_MOD_MASK_LOCK)};
+        std::vector<std::uint16_t> masks{mask,
+                                         static_cast<std::uint16_t>(mask | XCB_MOD_MASK_LOCK)};
         if (numLock) {
             masks.push_back(static_cast<std::uint16_t>(mask | numLock));
             masks.push_back(static_cast<std::uint16_t>(mask | numLock | XCB_MOD_MASK_LOCK));
@@ -103,9 +139,19 @@ struct GlobalHotkeys::X11 {
 };
 
 GlobalHotkeys::GlobalHotkeys(QObject* parent) : QObject(parent) {
-    auto* native = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    auto* native =
+        qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     xcb_connection_t* connection = native ? native->connection() : nullptr;
-    if (!connection) return;  // not on X11 (offscreen, Wayland): no grabs
+    if (!connection) {
+        // Not on X11: on Wayland the portal may offer global shortcuts.
+        if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+            m_pPortal = new PortalShortcuts(this);
+            connect(m_pPortal, &PortalShortcuts::activated, this, [this](int id) {
+                if (IsRegistered(id)) emit activated(id);
+            });
+        }
+        return;
+    }
     m_x = std::make_unique<X11>();
     m_x->connection = connection;
     const xcb_setup_t* setup = xcb_get_setup(connection);
@@ -118,11 +164,14 @@ GlobalHotkeys::GlobalHotkeys(QObject* parent) : QObject(parent) {
 
 GlobalHotkeys::~GlobalHotkeys() {
     if (!m_x) return;
-    while (!m_grabs.empty()) Unregister(m_grabs.begin()->first);
+    while (!m_grabs.empty())
+        if (!Unregister(m_grabs.begin()->first)) m_grabs.erase(m_grabs.begin());
     if (qApp) qApp->removeNativeEventFilter(this);
 }
 
-bool GlobalHotkeys::Available() const { return m_x && m_x->root != 0; }
+bool GlobalHotkeys::Available() const {
+    return m_x && m_x->root != 0;
+}
 
 bool GlobalHotkeys::Register(int id, std::uint16_t mods, std::uint16_t virtualKey) {
     if (!Available()) return false;
@@ -164,7 +213,14 @@ bool GlobalHotkeys::Register(int id, std::uint16_t mods, std::uint16_t virtualKe
 
 bool GlobalHotkeys::Unregister(int id) {
     auto it = m_grabs.find(id);
-    if (it == m_grabs.end() || !Available()) return false;
+    if (it == m_grabs.end()) return false;
+    if (m_pPortal) {
+        // The portal keeps the binding for the session; presses of an id
+        // no longer registered are not reported.
+        m_grabs.erase(it);
+        return true;
+    }
+    if (!m_x) return false;
     for (std::uint16_t variant : m_x->Variants(it->second.nMask))
         xcb_ungrab_key(m_x->connection, it->second.nKeycode, m_x->root, variant);
     xcb_flush(m_x->connection);

@@ -30,9 +30,11 @@ struct HotkeyChoice {
 HotkeyChoice RegistrationOf(int id, std::uint16_t storedMods, std::uint16_t storedKey);
 
 // Keys that work in the whole session, wherever the focus is: an X11 key
-// grab on the root window (with the NumLock and CapsLock variants), or
-// nothing where no grab is possible (Wayland without a global-shortcuts
-// portal), which Available() tells.
+// grab on the root window (with the NumLock and CapsLock variants), on
+// Wayland the desktop portal's global shortcuts where it offers them, or
+// nothing where neither is possible, which Available() tells.
+class PortalShortcuts;
+
 class GlobalHotkeys : public QObject, public QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -58,6 +60,7 @@ private:
     };
     struct X11;
     std::unique_ptr<X11> m_x;
+    PortalShortcuts* m_pPortal = nullptr;
     std::map<int, Grab> m_grabs;
     std::uint32_t m_nLastReleaseTime = 0;
 };

@@ -60,9 +60,9 @@ bool ReminderNotifications::Notify(const TaskKey& key, const QString& title,
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("wexo"));
-    const QDBusReply<uint> reply =
-        server.call(QStringLiteral("Notify"), QStringLiteral("Wexo"), uint(0), QStringLiteral("wexo"),
-                    title, lines.join(QLatin1Char('\n')), actions, hints, int(-1));
+    const QDBusReply<uint> reply = server.call(
+        QStringLiteral("Notify"), QStringLiteral("Wexo"), uint(0), QStringLiteral("wexo"), title,
+        lines.join(QLatin1Char('\n')), actions, hints, int(-1));
     if (!reply.isValid()) return false;
     m_sent[reply.value()] = key;
     return true;
@@ -78,6 +78,8 @@ void ReminderNotifications::OnActionInvoked(uint id, const QString& action) {
         emit openRequested(key);
 }
 
-void ReminderNotifications::OnClosed(uint id, uint) { m_sent.erase(id); }
+void ReminderNotifications::OnClosed(uint id, uint) {
+    m_sent.erase(id);
+}
 
 }  // namespace wexo

@@ -15,7 +15,8 @@ namespace {
 const std::string kPlacementKey = std::string(kProductKey) + "WexoPos";
 
 void Write(RegistryFile& file, const char* name, int value) {
-    file.WriteValue(kPlacementKey, name, RegistryValue{RegistryType::String, std::to_string(value)});
+    file.WriteValue(kPlacementKey, name,
+                    RegistryValue{RegistryType::String, std::to_string(value)});
 }
 
 int Read(const RegistryFile& file, const char* name) {
@@ -33,7 +34,8 @@ int Read(const RegistryFile& file, const char* name) {
 WindowPlacement PlacementOf(const QWidget& window) {
     WindowPlacement placement;
     placement.nShowCmd = window.isMinimized() ? 2 : window.isMaximized() ? 3 : 1;
-    placement.normal = window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
+    placement.normal =
+        window.normalGeometry().isValid() ? window.normalGeometry() : window.geometry();
     placement.maxPosition = window.isMaximized() ? window.geometry().topLeft() : QPoint();
     placement.minPosition = window.isMinimized() ? window.geometry().topLeft() : QPoint();
     return placement;

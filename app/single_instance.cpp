@@ -1,10 +1,10 @@
 #include "single_instance.h"
 
+#include <unistd.h>
 #include <QDataStream>
 #include <QDir>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <unistd.h>
 
 namespace wexo {
 
@@ -23,7 +23,8 @@ QByteArray Pack(const QStringList& arguments, const QByteArray& token) {
 SingleInstance::SingleInstance(const QString& folder) : m_sFolder(folder) {
     if (m_sFolder.isEmpty()) {
         m_sFolder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-        if (m_sFolder.isEmpty()) m_sFolder = QDir::tempPath() + QStringLiteral("/wexo-%1").arg(getuid());
+        if (m_sFolder.isEmpty())
+            m_sFolder = QDir::tempPath() + QStringLiteral("/wexo-%1").arg(getuid());
     }
     QDir().mkpath(m_sFolder);
 }
@@ -32,8 +33,12 @@ SingleInstance::~SingleInstance() {
     if (m_server) m_server->close();
 }
 
-QString SingleInstance::SocketPath() const { return m_sFolder + QStringLiteral("/wexo.socket"); }
-QString SingleInstance::LockPath() const { return m_sFolder + QStringLiteral("/wexo.instance.lock"); }
+QString SingleInstance::SocketPath() const {
+    return m_sFolder + QStringLiteral("/wexo.socket");
+}
+QString SingleInstance::LockPath() const {
+    return m_sFolder + QStringLiteral("/wexo.instance.lock");
+}
 
 bool SingleInstance::BecomeFirst() {
     m_lock = std::make_unique<QLockFile>(LockPath());

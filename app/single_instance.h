@@ -25,7 +25,8 @@ public:
     bool BecomeFirst();
     // In a later instance: hands the arguments and the activation token to
     // the first; false when it did not answer.
-    bool HandOver(const QStringList& arguments, const QByteArray& activationToken, int timeoutMs = 5000);
+    bool HandOver(const QStringList& arguments, const QByteArray& activationToken,
+                  int timeoutMs = 5000);
 
     QString SocketPath() const;
     QString LockPath() const;

@@ -1,10 +1,10 @@
 #include "system_events.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QSocketNotifier>
 #include <csignal>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace wexo {
 
@@ -22,7 +22,8 @@ void OnSignal(int) {
 }  // namespace
 
 SystemEvents::SystemEvents(QObject* parent) : QObject(parent) {
-    if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) g_signalPipe[0] = -1;
+    if (g_signalPipe[0] < 0 && pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_signalPipe[0] = -1;
     if (g_signalPipe[0] >= 0) {
         m_pNotifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, this);
         connect(m_pNotifier, &QSocketNotifier::activated, this, [this] {

@@ -127,8 +127,17 @@ int Logout(CliContext& context, const Args& args) {
             return kExitFailure;
         }
     }
-    wexo::Logout(context.GetSession());
+    const LogoutResult result = wexo::Logout(context.GetSession());
+    if (result.code != WX_OK) {
+        std::fprintf(stderr,
+                     "wexo-cli: the local data could not be copied, so nothing was removed "
+                     "and you are still logged in: %s\n",
+                     result.sError.c_str());
+        return kExitFailure;
+    }
     std::printf("logged out; the local data is removed\n");
+    if (!result.sCopyPath.empty())
+        std::printf("changes not sent yet are kept in %s\n", result.sCopyPath.c_str());
     return kExitOk;
 }
 

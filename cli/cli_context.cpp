@@ -118,20 +118,7 @@ std::string ShortId(const TaskRecord& task) {
     return id;
 }
 
-int CurrentBox(const TaskRecord& task, const TaskStore& store) {
-    const TaskKey key = KeyOf(task);
-    if (store.CompletedTasks().count(key)) return static_cast<int>(Box::Completed);
-    if (store.TrashTasks().count(key)) return static_cast<int>(Box::Trash);
-    if (!store.ActiveTasks().count(key)) return -1;
-    PlanningDay day;
-    if (PlanningDay::FromNow(day) != WX_OK) return -1;
-    // A repeating task is shown in Scheduled as its rule's template; Today shows its occurrences.
-    if (!task.sMode.empty() && InActiveBox(task, Box::Scheduled, day.tTomorrowStart))
-        return static_cast<int>(Box::Scheduled);
-    for (int b = 0; b < static_cast<int>(Box::Completed); ++b)
-        if (InActiveBox(task, static_cast<Box>(b), day.tTomorrowStart)) return b;
-    return -1;
-}
+int CurrentBox(const TaskRecord& task, const TaskStore& store) { return BoxShowing(store, task); }
 
 TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
     std::string prefix = reference;

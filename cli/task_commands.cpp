@@ -6,11 +6,13 @@
 #include "domain/box_actions.h"
 #include "domain/date_text.h"
 #include "domain/new_task.h"
+#include "domain/quick_add.h"
 #include "lang/language_table.h"
 #include "planning/box_moves.h"
 #include "planning/grouping.h"
 #include "planning/planning_result.h"
 #include "planning/repeat_rule.h"
+#include "settings/quick_add_setting.h"
 #include "task_options.h"
 #include "terminal_text.h"
 #include "wire/json_values.h"
@@ -68,10 +70,19 @@ int Usage(const char* text) {
     return kExitUsage;
 }
 
+// The pieces of the line that were read, as typed: "tomorrow 9am !1 +Home".
+std::string ReadPieces(const std::string& line, const QuickAddResult& parsed) {
+    std::string pieces;
+    for (const QuickAddSpan& span : parsed.vSpans)
+        pieces += (pieces.empty() ? "" : " ") + line.substr(span.nBegin, span.nEnd - span.nBegin);
+    return pieces;
+}
+
 int Add(CliContext& context, const Args& args) {
-    std::string title = args.Value("title").value_or("");
-    for (const std::string& word : args.Positional()) title += (title.empty() ? "" : " ") + word;
-    if (title.empty()) return Usage("add needs a title: wexo-cli add \"Buy milk\" [options]");
+    std::string line;
+    for (const std::string& word : args.Positional()) line += (line.empty() ? "" : " ") + word;
+    if (line.empty() && args.Value("title").value_or("").empty())
+        return Usage("add needs a title: wexo-cli add \"Buy milk\" [options]");
 
     Box box = Box::Inbox;
     const bool boxGiven = args.Has("box");
@@ -80,15 +91,33 @@ int Add(CliContext& context, const Args& args) {
     PlanningDay day;
     if (PlanningDay::FromNow(day) != WX_OK) return Usage("the current date cannot be read");
 
+    // The words of the title may carry dates, priority, project, context,
+    // tags and a repeat; options given explicitly come after and win.
+    QuickAddResult parsed;
+    parsed.sTitle = line;
+    if (!line.empty() && !args.Has("literal") && LoadQuickAddParsing() &&
+        ParseQuickAdd(line, day.tNow, parsed) != WX_OK)
+        return Usage("the current date cannot be read");
     TaskRecord t;
-    t.sTitle = title;
     if (ApplyNewTaskDefaults(box, t) != WX_OK) return Usage("the current date cannot be read");
+    if (ApplyQuickAdd(parsed, t) != WX_OK) return Usage("the date of the title cannot be read");
     std::vector<std::unique_ptr<ReminderRecord>> reminders;
     std::string error;
     if (!ApplyTaskOptions(t, args, reminders, error)) return Usage(error.c_str());
+    if (!parsed.repeat.sMode.empty() && args.Has("start") && !args.Has("repeat") &&
+        !args.Has("no-repeat")) {
+        // A repeat read from the title falls on the days of the start given.
+        const UnixTime endsOn = t.tEndsOn;
+        if (ApplyQuickAddRepeat(parsed.repeat, t) != WX_OK)
+            return Usage("the start cannot be read");
+        t.tEndsOn = endsOn;
+    }
     if (!boxGiven) box = BoxOfNewTask(t, day);
     if (box == Box::Inbox && t.tStartAt)
-        return Usage("an Inbox task has no start; choose another --box");
+        return Usage(parsed.Recognised()
+                         ? "an Inbox task has no start; choose another --box, or keep the "
+                           "title as typed with --literal"
+                         : "an Inbox task has no start; choose another --box");
     t.sAttribute = BoxAttribute(box);
 
     context.SkipLoading();
@@ -102,6 +131,8 @@ int Add(CliContext& context, const Args& args) {
     const int shown = CurrentBox(t, store);
     std::printf("%s  %s  -> %s\n", t.sId.c_str(), TerminalText(t.sTitle).c_str(),
                 shown >= 0 ? BoxTitle(static_cast<Box>(shown)) : "?");
+    if (parsed.Recognised())
+        std::printf("  read from the title: %s\n", TerminalText(ReadPieces(line, parsed)).c_str());
     return kExitOk;
 }
 
@@ -377,7 +408,10 @@ int RunTaskCommand(CliContext& context, const std::string& command,
     if (command == "add" || command == "edit") {
         valued = kTaskValueOptions;
         flags = kTaskFlagOptions;
-        if (command == "add") valued.push_back("box");
+        if (command == "add") {
+            valued.push_back("box");
+            flags.push_back("literal");
+        }
     } else if (command == "list") {
         valued = {"group-by"};
         flags = {"json"};

@@ -144,6 +144,22 @@ bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart) {
     }
 }
 
+int BoxShowing(const TaskStore& store, const TaskRecord& task) {
+    const TaskKey key = KeyOf(task);
+    if (store.CompletedTasks().count(key)) return static_cast<int>(Box::Completed);
+    if (store.TrashTasks().count(key)) return static_cast<int>(Box::Trash);
+    if (!store.ActiveTasks().count(key)) return -1;
+    PlanningDay day;
+    if (PlanningDay::FromNow(day) != WX_OK) return -1;
+    // A repeating task shows in Scheduled, where its rule is; Today shows
+    // its occurrences.
+    if (!task.sMode.empty() && InActiveBox(task, Box::Scheduled, day.tTomorrowStart))
+        return static_cast<int>(Box::Scheduled);
+    for (int b = 0; b < static_cast<int>(Box::Completed); ++b)
+        if (InActiveBox(task, static_cast<Box>(b), day.tTomorrowStart)) return b;
+    return -1;
+}
+
 TaskOrder OrderOfBox(Box box) {
     switch (box) {
         case Box::Inbox:

@@ -1,5 +1,6 @@
 #include "session/account.h"
 
+#include <filesystem>
 #include <regex>
 
 #include "lang/language_table.h"
@@ -91,13 +92,31 @@ LoginResult Login(Session& session, const LoginRequest& request) {
     return result;
 }
 
-void Logout(Session& session) {
-    session.Store().ResetStore();
+LogoutResult Logout(Session& session) {
+    LogoutResult result;
+    TaskStore& store = session.Store();
+    {
+        std::lock_guard lock(store.Mutex());
+        if (HasUnsentChanges(store)) {
+            const std::filesystem::path dir(store.DataDir());
+            const std::string name = LogoutCopyName(Now());
+            std::string copy = (dir / name).string();
+            // Two logouts within one second keep both copies.
+            for (int n = 2; std::filesystem::exists(copy) && n < 100; ++n)
+                copy = (dir / (name.substr(0, name.size() - 3) + "-" + std::to_string(n) + ".db"))
+                           .string();
+            result.code = CopyDatabaseFile(store.DatabasePath(), copy, &result.sError);
+            if (result.code != WX_OK) return result;
+            result.sCopyPath = copy;
+        }
+        store.ResetStore();
+    }
     ForgetStoredPasswords();
     DeleteProductKey();
     SetSessionPassword("");
     SetSessionAccount("");
     g_bAutoLogin = 0;
+    return result;
 }
 
 }  // namespace wexo

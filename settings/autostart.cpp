@@ -63,7 +63,7 @@ std::string AutostartEntryText(std::string_view program) {
            "Comment=Collect and organise your to-dos\n"
            "Exec=" +
            QuoteExecArgument(program) +
-           "\n"
+           " --hidden\n"
            "Terminal=false\n"
            "X-GNOME-Autostart-enabled=true\n";
 }

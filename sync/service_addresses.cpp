@@ -7,20 +7,23 @@ namespace wexo {
 namespace {
 
 std::string Pick(const std::string& commandLine, const char* environment,
-                 const std::string& setting) {
+                 const std::string& setting, const std::string& fallback) {
     if (!commandLine.empty()) return commandLine;
     if (const char* value = std::getenv(environment); value && *value) return value;
     if (!setting.empty()) return setting;
-    return kDefaultServiceAddress;
+    return fallback;
 }
 
 }  // namespace
 
 ServiceAddresses ResolveServiceAddresses(const ServiceAddresses& settings,
                                          const ServiceAddresses& commandLine) {
-    return {Pick(commandLine.sApiBase, "WEXO_API_URL", settings.sApiBase),
-            Pick(commandLine.sUpdateServer, "WEXO_UPDATE_URL", settings.sUpdateServer),
-            Pick(commandLine.sAccountSite, "WEXO_ACCOUNT_URL", settings.sAccountSite)};
+    // A service of one's own serves its updates and account pages too:
+    // where only the sync address is given, the other two follow it.
+    const std::string api =
+        Pick(commandLine.sApiBase, "WEXO_API_URL", settings.sApiBase, kDefaultServiceAddress);
+    return {api, Pick(commandLine.sUpdateServer, "WEXO_UPDATE_URL", settings.sUpdateServer, api),
+            Pick(commandLine.sAccountSite, "WEXO_ACCOUNT_URL", settings.sAccountSite, api)};
 }
 
 bool TakeServiceAddressFlag(std::string_view argument, ServiceAddresses& commandLine) {

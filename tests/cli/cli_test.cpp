@@ -9,6 +9,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "settings/quick_add_setting.h"
+#include "settings/registry_file.h"
+#include "settings/user_setting.h"
 #include "store/data_dir.h"
 #include "store/task_store.h"
 #include "testsupport/process.h"
@@ -43,6 +46,14 @@ protected:
         ProcessResult r = Run(args);
         EXPECT_EQ(r.exitCode, 0) << r.err;
         return r.out.substr(0, r.out.find(' '));
+    }
+
+    Json::Value Show(const std::string& id) {
+        ProcessResult r = Run({"show", id, "--json"});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        Json::Value value;
+        Json::Reader().parse(r.out, value);
+        return value;
     }
 
     Json::Value List(const std::string& box, const std::string& groupBy = "default") {
@@ -107,6 +118,7 @@ TEST_F(Cli, shouldRefuseWhatItCannotReadWithoutChangingAnything) {
         {{"add", "x", "--box", "completed"}, "--box takes"},
         {{"add", "x", "--box", "inbox", "--start", "today"}, "no start"},
         {{"add", "x", "--colour", "red"}, "unknown option --colour"},
+        {{"add", "Call Bob tomorrow", "--box", "inbox"}, "--literal"},
         {{"list", "attic"}, "unknown box"},
         {{"list", "inbox", "--group-by", "start"}, "not offered"},
         {{"frobnicate"}, "unknown command"},
@@ -346,4 +358,48 @@ TEST_F(Cli, shouldChangeAllTasksItNamesOrNoneEvenWhenKilledHalfWay) {
     EXPECT_NE(refused.err.find("no task zzzzzz"), std::string::npos) << refused.err;
     EXPECT_NE(refused.err.find("nothing was changed"), std::string::npos) << refused.err;
     EXPECT_EQ(trashedIn(data), 0u);
+}
+
+TEST_F(Cli, shouldReadTheFieldsATitleCarriesUnlessToldToKeepItAsTyped) {
+    const Json::Value read = Show(Add({"Pay rent 2099-05-06 9am !1 +Home @desk #bills"}));
+    EXPECT_EQ(read["title"].asString(), "Pay rent");
+    EXPECT_EQ(read["start_at"].asString(), "2099-05-06 09:00:00 +0000");
+    EXPECT_EQ(read["all_day"].asInt(), 0);
+    EXPECT_EQ(read["priority"].asInt(), 1);
+    EXPECT_EQ(read["project"].asString(), "Home");
+    EXPECT_EQ(read["context"].asString(), "desk");
+    ASSERT_EQ(read["tags"].size(), 1u);
+    EXPECT_EQ(Titles("scheduled"), Strings{"Pay rent"});
+
+    const Json::Value chinese = Show(Add({"2099年5月6日下午3点", "交房租", "#账单"}));
+    EXPECT_EQ(chinese["title"].asString(), "交房租");
+    EXPECT_EQ(chinese["start_at"].asString(), "2099-05-06 15:00:00 +0000");
+
+    const Json::Value literal = Show(Add({"Pay rent 2099-05-06 9am !1", "--literal"}));
+    EXPECT_EQ(literal["title"].asString(), "Pay rent 2099-05-06 9am !1");
+    EXPECT_EQ(literal["priority"].asInt(), 0);
+    EXPECT_TRUE(literal["start_at"].isNull());
+    EXPECT_EQ(Titles("inbox"), Strings{"Pay rent 2099-05-06 9am !1"});
+
+    wexo::RegistryFile(dir.File("config") + "/wexo/registry")
+        .WriteValue(kLocalKey, kQuickAddParsingValue, {wexo::RegistryType::String, "0"});
+    const Json::Value off = Show(Add({"Gym every day +Health"}));
+    EXPECT_EQ(off["title"].asString(), "Gym every day +Health");
+    EXPECT_EQ(off["project"].asString(), "");
+}
+
+TEST_F(Cli, shouldLetTheOptionsWinOverWhatTheTitleSays) {
+    const Json::Value t = Show(Add({"Review +Draft !1 2099-05-06 every week", "--project", "Final",
+                                    "--priority", "3", "--start", "2099-06-02"}));
+    EXPECT_EQ(t["title"].asString(), "Review");
+    EXPECT_EQ(t["project"].asString(), "Final");
+    EXPECT_EQ(t["priority"].asInt(), 3);
+    EXPECT_EQ(t["start_at"].asString(), "2099-06-02 00:00:00 +0000");
+    EXPECT_EQ(t["repeater"]["mode"].asString(), "weekly");
+    EXPECT_EQ(t["repeater"]["day"].asString(), ",2") << "on the weekday of the start given";
+
+    const Json::Value ruled =
+        Show(Add({"Gym every mon,wed", "--start", "2099-05-06", "--repeat", "daily"}));
+    EXPECT_EQ(ruled["title"].asString(), "Gym");
+    EXPECT_EQ(ruled["repeater"]["mode"].asString(), "daily");
 }

@@ -139,8 +139,23 @@ TEST(PaintDuringSync, shouldShowWhatTheStoreHoldsWhileTheWorkerMerges) {
 
     TaskStore store(dir.File("client"));
     store.OpenDatabase();
+    store.RelaxDurability();
     ASSERT_EQ(store.CreateSchema(), WX_OK);
     ASSERT_EQ(store.LoadStore(), WX_OK);
+    // The device already holds an older copy of half the tasks: the merge
+    // rewrites records the user interface is showing.
+    {
+        StoreTransaction transaction(store);
+        for (int i = 0; i < kServerTasks; i += 2) {
+            TaskRecord t;
+            t.sId = "srv-" + std::to_string(i);
+            t.sTitle = "Older copy " + std::to_string(i);
+            t.sAttribute = i % 4 == 0 ? "inbox" : "next";
+            t.vTags = {"old"};
+            ASSERT_EQ(store.AddTask(t, false), WX_OK);
+        }
+        ASSERT_EQ(transaction.Commit(), WX_OK);
+    }
     SetSessionAccount("ivy");
     SetSessionPassword("pw-ivy-secret");
     HttpContext context;
@@ -158,7 +173,7 @@ TEST(PaintDuringSync, shouldShowWhatTheStoreHoldsWhileTheWorkerMerges) {
     SyncWorker worker(engine);
 
     BoxBoard board(store);
-    ASSERT_EQ(board.Show(Box::Today, GroupBy::Default), WX_OK);
+    ASSERT_EQ(board.Show(Box::Next, GroupBy::Default), WX_OK);
     worker.Start();
     g_hSyncEvent.Set();
 

@@ -2,6 +2,7 @@
 // the settings in a throw-away folder and passwords in memory.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <filesystem>
 #include <memory>
@@ -201,6 +202,81 @@ TEST_F(SessionTest, shouldForgetTheDataTheAccountAndItsPasswordOnLogout) {
     session = MakeSession();
     ASSERT_EQ(session->StartDataLayer(), WX_OK);
     EXPECT_EQ(TaskCount(), 0u);
+}
+
+std::vector<std::string> LogoutCopies(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename().string().starts_with("wexo.logout-"))
+            names.push_back(entry.path().filename().string());
+    return names;
+}
+
+TEST_F(SessionTest, shouldCopyTheStoreBeforeLogoutWipesChangesNotSentYet) {
+    ManualClock clock(1700000000);  // 2023-11-14 22:13:20 UTC
+    ScopedClock useClock(clock);
+    ASSERT_EQ(LogIn("ann", "pw-ann-secret", false).outcome, LoginOutcome::Done);
+    AddTask("typed but never sent");
+
+    const LogoutResult result = Logout(*session);
+
+    ASSERT_EQ(result.code, WX_OK) << result.sError;
+    EXPECT_EQ(result.sCopyPath, m_dir.File("data/wexo.logout-20231114-221320.db"));
+    EXPECT_EQ(TaskCount(), 0u);
+    EXPECT_EQ(GetSessionAccount(), "");
+    // The copy is a store of its own that still holds the change, marked.
+    TempDir other;
+    std::filesystem::copy_file(result.sCopyPath, other.File(kCurrentDbFile));
+    TaskStore copy(other.Path());
+    ASSERT_EQ(copy.OpenDatabase(), WX_OK);
+    ASSERT_EQ(copy.LoadStore(), WX_OK);
+    ASSERT_EQ(copy.ActiveTasks().size(), 1u);
+    const TaskRecord& kept = *copy.ActiveTasks().begin()->second;
+    EXPECT_EQ(kept.sTitle, "typed but never sent");
+    EXPECT_FALSE(kept.sStatusLog.empty());
+}
+
+TEST_F(SessionTest, shouldMakeNoCopyWhenTheServiceHasEveryChange) {
+    ASSERT_EQ(LogIn("ann", "pw-ann-secret", false).outcome, LoginOutcome::Done);
+    AddTask("sent before logout");
+    ASSERT_EQ(session->Engine().PushLocalChanges(), WX_OK);
+    int received = 0;
+    ASSERT_EQ(session->Engine().PullRemoteChanges(received), WX_OK);
+    ASSERT_FALSE(HasUnsentChanges(session->Store()));
+
+    const LogoutResult result = Logout(*session);
+
+    EXPECT_EQ(result.code, WX_OK);
+    EXPECT_EQ(result.sCopyPath, "");
+    EXPECT_TRUE(LogoutCopies(m_dir.File("data")).empty());
+    EXPECT_EQ(TaskCount(), 0u);
+}
+
+TEST_F(SessionTest, shouldWipeNothingWhenTheCopyCannotBeMade) {
+    ManualClock clock(1700000000);
+    ScopedClock useClock(clock);
+    ASSERT_EQ(LogIn("ann", "pw-ann-secret", true).outcome, LoginOutcome::Done);
+    AddTask("must survive");
+    // Every name the copy could take is taken already.
+    const std::string name = LogoutCopyName(clock.Now());
+    std::filesystem::create_directory(m_dir.File("data/" + name));
+    for (int n = 2; n < 100; ++n)
+        std::filesystem::create_directory(m_dir.File("data/" + name.substr(0, name.size() - 3) +
+                                                     "-" + std::to_string(n) + ".db"));
+
+    const LogoutResult result = Logout(*session);
+
+    EXPECT_EQ(result.code, static_cast<WxResult>(EEXIST));
+    EXPECT_NE(result.sError.find(name.substr(0, name.size() - 3)), std::string::npos)
+        << result.sError;
+    EXPECT_EQ(result.sCopyPath, "");
+    EXPECT_EQ(TaskCount(), 1u);
+    EXPECT_EQ(GetSessionAccount(), "ann");
+    std::string stored;
+    ASSERT_TRUE(m_memory.Lookup("ann", stored).Ok());
+    EXPECT_EQ(stored, "pw-ann-secret");
+    UserSetting record;
+    EXPECT_TRUE(LoadUserSetting(record));
 }
 
 // What the worker's thread does first, in order, seen from the test.

@@ -33,9 +33,9 @@ TEST_F(AutostartTest, shouldWriteAnEntryStartingTheInstalledProgramBesideThisOne
     EXPECT_EQ(entry.rfind("[Desktop Entry]\n", 0), 0u);
     EXPECT_NE(entry.find("\nType=Application\n"), std::string::npos);
     // This test program is not called "wexo"; the entry names the program
-    // that is, in the same folder.
+    // that is, in the same folder, and starts it in the tray.
     ASSERT_TRUE(std::filesystem::exists(ModuleFolder() + "/settings_test"));
-    EXPECT_NE(entry.find("\nExec=" + QuoteExecArgument(ModuleFolder() + "/wexo") + "\n"),
+    EXPECT_NE(entry.find("\nExec=" + QuoteExecArgument(ModuleFolder() + "/wexo") + " --hidden\n"),
               std::string::npos)
         << entry;
     struct stat st {};

@@ -105,7 +105,7 @@ TEST(MakeHttpsUrl, shouldAlwaysUseHttpsAndKeepTheWrittenPort) {
     }
 }
 
-TEST(ServiceAddresses, shouldPreferCommandLineThenEnvironmentThenSettingThenDefault) {
+TEST(ServiceAddresses, shouldPreferCommandLineThenEnvironmentThenSettingThenTheSyncAddress) {
     test::ScopedEnv api("WEXO_API_URL", "https://env-api:1");
     test::ScopedEnv update("WEXO_UPDATE_URL", "https://env-update:2");
     test::ScopedEnv account("WEXO_ACCOUNT_URL", std::nullopt);
@@ -118,10 +118,16 @@ TEST(ServiceAddresses, shouldPreferCommandLineThenEnvironmentThenSettingThenDefa
     const ServiceAddresses a = ResolveServiceAddresses(settings, commandLine);
     EXPECT_EQ(a.sApiBase, "https://cli-api:3");
     EXPECT_EQ(a.sUpdateServer, "https://env-update:2");
-    EXPECT_EQ(a.sAccountSite, kDefaultServiceAddress);
+    // Not given anywhere: the account site follows the sync address.
+    EXPECT_EQ(a.sAccountSite, "https://cli-api:3");
 
     test::ScopedEnv noUpdate("WEXO_UPDATE_URL", std::nullopt);
+    test::ScopedEnv noApi("WEXO_API_URL", std::nullopt);
     EXPECT_EQ(ResolveServiceAddresses(settings, {}).sUpdateServer, "https://set-update");
+    const ServiceAddresses none = ResolveServiceAddresses({}, {});
+    EXPECT_EQ(none.sApiBase, kDefaultServiceAddress);
+    EXPECT_EQ(none.sUpdateServer, kDefaultServiceAddress);
+    EXPECT_EQ(none.sAccountSite, kDefaultServiceAddress);
 }
 
 TEST(ServiceAddresses, shouldJoinBaseAndPathWithOneSlash) {

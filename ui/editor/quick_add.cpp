@@ -1,6 +1,9 @@
 #include "editor/quick_add.h"
 
+#include <QCoreApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QTextCharFormat>
 #include <QPainter>
 
 #include "domain/new_task.h"
@@ -27,10 +30,14 @@ CQuickAddDlg::CQuickAddDlg(TaskCommands& commands, QWidget* parent)
     font.setPixelSize(13);
     m_pEdit->setFont(font);
     connect(m_pEdit, &CWxEdit::enterPressed, this, [this] { AddTask(); });
+    connect(m_pEdit, &QLineEdit::textChanged, this, &CQuickAddDlg::Highlight);
+    connect(m_pEdit, &QLineEdit::cursorPositionChanged, this, &CQuickAddDlg::Highlight);
     setFocusProxy(m_pEdit);
 }
 
-void CQuickAddDlg::SetText(const QString& text) { m_pEdit->setText(text); }
+void CQuickAddDlg::SetText(const QString& text) {
+    m_pEdit->setText(text);
+}
 
 void CQuickAddDlg::ShowInFront() {
     showNormal();
@@ -56,6 +63,27 @@ bool CQuickAddDlg::AddTask() {
     return true;
 }
 
+void CQuickAddDlg::Highlight() {
+    // A line edit shows formats only as input-method attributes, which
+    // count from the cursor.
+    QList<QInputMethodEvent::Attribute> formats;
+    if (recognised && !m_pEdit->IsShowingPlaceholder()) {
+        QTextCharFormat format;
+        format.setForeground(QColor(30, 115, 200));
+        format.setBackground(QColor(226, 238, 251));
+        const int cursor = m_pEdit->cursorPosition();
+        for (const auto& [begin, end] : recognised(m_pEdit->text())) {
+            if (end > begin)
+                formats << QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, begin - cursor,
+                                                        end - begin, format);
+        }
+    }
+    if (formats.isEmpty() && !m_bHighlighted) return;
+    m_bHighlighted = !formats.isEmpty();
+    QInputMethodEvent event(QString(), formats);
+    QCoreApplication::sendEvent(m_pEdit, &event);
+}
+
 void CQuickAddDlg::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape) {
         hide();
@@ -64,7 +92,9 @@ void CQuickAddDlg::keyPressEvent(QKeyEvent* event) {
     CWxDialog::keyPressEvent(event);
 }
 
-void CQuickAddDlg::reject() { hide(); }
+void CQuickAddDlg::reject() {
+    hide();
+}
 
 void CQuickAddDlg::paintEvent(QPaintEvent* event) {
     CWxDialog::paintEvent(event);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "store/records.h"
 #include "uikit/wx_dialog.h"
@@ -28,6 +30,10 @@ public:
     // Reads the text into a new task's fields; without it the text is the
     // title of an Inbox task. False leaves the plain title.
     std::function<bool(const std::string& text, TaskRecord& task)> readText;
+    // The pieces of the text that readText would take (dates, names and
+    // the like), as UTF-16 ranges [begin, end): shown highlighted while the
+    // user types.
+    std::function<std::vector<std::pair<int, int>>(const QString& text)> recognised;
     // Told after a task was added (the main window shows its box again).
     std::function<void()> added;
 
@@ -41,8 +47,11 @@ protected:
     void reject() override;
 
 private:
+    void Highlight();
+
     TaskCommands& m_commands;
     CWxEdit* m_pEdit = nullptr;
+    bool m_bHighlighted = false;
 };
 
 }  // namespace wexo

@@ -17,6 +17,8 @@
 #include "planning/local_time.h"
 #include "planning/reminders.h"
 #include "planning/repeat_rule.h"
+#include "repeat/task_dialogs.h"
+#include "store/task_store.h"
 #include "uikit/date_button.h"
 #include "uikit/menu_button.h"
 #include "uikit/wx_bitmap_button.h"
@@ -766,6 +768,22 @@ void CEditSchedulteItemDlg::paintEvent(QPaintEvent*) {
     painter.setPen(Qt::NoPen);
     painter.setBrush(kFieldBackground);
     painter.drawRoundedRect(QRectF(1, 1, width() - 2, kMargin + m_nTitleHeight + 2), 3, 3);
+}
+
+EditorDialogs TaskDialogs() {
+    // A dialog's result counts only when it changed the copy.
+    const auto result = [](const DialogOutcome& outcome) {
+        return outcome.bChanged ? outcome.nResult : static_cast<int>(QDialog::Rejected);
+    };
+    EditorDialogs dialogs;
+    dialogs.editRepeat = [result](QWidget* parent, TaskRecord& task) {
+        return result(EditRepeat(parent, task, g_UserInfo.sWeekStart));
+    };
+    dialogs.editReminders = [result](QWidget* parent, TaskRecord& task,
+                                     std::vector<std::unique_ptr<ReminderRecord>>& owned, int index) {
+        return result(EditReminders(parent, task, owned, index));
+    };
+    return dialogs;
 }
 
 RowEditorFactory MakeEditorFactory(TaskCommands& commands, EditorDialogs dialogs) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor/editor_rules.h"
+#include "repeat/dialog_parts.h"
 #include "store/records.h"
 #include "view/row_editor.h"
 
@@ -31,7 +32,6 @@ struct EditorDialogs {
         editReminders;
 };
 inline constexpr int kDialogOk = 1;
-inline constexpr int kDialogUnset = 3;
 
 // The in-place editor of a task row: title, description, start and
 // deadline with their calendars and hour and minute fields, all-day, the
@@ -135,6 +135,10 @@ private:
     int m_nTitleHeight = 24;
     int m_nNotesHeight = 22;
 };
+
+// The repeat and reminder dialogs of the program, the week laid out from
+// the user's first day.
+EditorDialogs TaskDialogs();
 
 // The factory the task view opens editors with.
 RowEditorFactory MakeEditorFactory(TaskCommands& commands, EditorDialogs dialogs = {});

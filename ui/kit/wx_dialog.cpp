@@ -122,7 +122,10 @@ void CWxDialog::leaveEvent(QEvent* event) {
 }
 
 bool CWxDialog::eventFilter(QObject* watched, QEvent* event) {
-    const QEvent::Type type = event->type();
+    // A second click soon after the first arrives as a double click: it
+    // presses a title-bar button all the same.
+    QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonDblClick) type = QEvent::MouseButtonPress;
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease) return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || widget->window() != this || !isVisible()) return false;

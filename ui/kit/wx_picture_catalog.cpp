@@ -65,6 +65,8 @@ const std::vector<WxPictureInfo>& WxPictureCatalog() {
         {"login-button", 90, 30, 2, "login button: normal, hover"},
         {"calendar-prev", 16, 16, 1, "calendar previous month"},
         {"calendar-next", 16, 16, 1, "calendar next month"},
+        {"repeat-day", 34, 22, 3, "repeat dialog weekday toggle: normal, on, hover"},
+        {"reminder-add", 16, 16, 2, "reminder dialog add-a-row button: normal, hover"},
     };
     return catalog;
 }

@@ -113,7 +113,8 @@ RowLayout LayOutRow(const RowContent& c, const QRect& row, const RowFonts& fonts
         if (room <= kTextInset + 4) return;
         const int natural = metrics.horizontalAdvance(text) + kTextInset;
         const int width = std::min(room, natural);
-        shown = natural <= room ? text : metrics.elidedText(text, Qt::ElideRight, width - kTextInset);
+        shown =
+            natural <= room ? text : metrics.elidedText(text, Qt::ElideRight, width - kTextInset);
         set(cell, Centered(x, width, textHeight, row));
         x += width;
     };

@@ -73,6 +73,11 @@ struct PlanningDay {
 // Membership of an active task in one of the boxes Inbox .. Waiting for.
 bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart);
 
+// The box that shows a stored task: Completed, Trash, or the first open box
+// it belongs to (a repeating task: Scheduled, where its rule shows); -1 for
+// a deleted or archived task, or one in no box. Call under the store lock.
+int BoxShowing(const TaskStore& store, const TaskRecord& task);
+
 // The order of a box's list, and the sort in it.
 TaskOrder OrderOfBox(Box box);
 void SortBoxList(Box box, std::vector<TaskRecord*>& list);

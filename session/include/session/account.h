@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
 #include "session/session.h"
 #include "settings/secret_store.h"
 
@@ -51,8 +52,35 @@ struct LoginResult {
 // login of the login dialog and of wexo-cli.
 LoginResult Login(Session& session, const LoginRequest& request);
 
+struct LogoutResult {
+    // WX_OK, or why the copy below could not be made; then nothing was wiped
+    // and the account is still the session's.
+    WxResult code = WX_OK;
+    // The copy of a store that held changes not sent yet; empty when there
+    // were none.
+    std::string sCopyPath;
+    // What failed, for the user (the file and the system's reason).
+    std::string sError;
+};
+
 // Wipes the local data and forgets the account: the store emptied, the
 // product key deleted, stored passwords removed, the session account cleared.
-void Logout(Session& session);
+// A store that still holds changes the service has not seen is first copied
+// to "wexo.logout-YYYYMMDD-HHMMSS.db" (local time) in the data folder, so
+// that nothing typed is destroyed without a copy. Stop the sync worker first:
+// a pull that runs on would fill the emptied store again.
+LogoutResult Logout(Session& session);
+
+// Whether a task, project or context is marked for sync. Takes the store's
+// lock. A store that cannot say counts as holding changes.
+bool HasUnsentChanges(TaskStore& store);
+
+// The name of the copy made at a logout at this time.
+std::string LogoutCopyName(UnixTime now);
+
+// Copies a database as its connections see it (including what is still in
+// its write-ahead log) to a new file; an existing file is never overwritten.
+WxResult CopyDatabaseFile(const std::string& from, const std::string& to,
+                          std::string* error = nullptr);
 
 }  // namespace wexo

@@ -4,9 +4,9 @@
 #include <string_view>
 
 // On: writes the autostart entry that starts the installed program ("wexo"
-// beside the running executable, whatever this one is called) when the
-// user logs in. Off: removes it. True when the entry is written, removed,
-// or was not there.
+// beside the running executable, whatever this one is called) in the tray
+// ("--hidden") when the user logs in. Off: removes it. True when the entry
+// is written, removed, or was not there.
 bool SetAutoStart(bool on);
 
 namespace wexo {
@@ -17,7 +17,7 @@ std::string AutostartEntryPath();
 // The folder of the running executable, found once ("" when unknown).
 std::string ModuleFolder();
 
-// The desktop entry that starts the program.
+// The desktop entry that starts the program in the tray.
 std::string AutostartEntryText(std::string_view program);
 
 // One argument of an Exec line, quoted and escaped as desktop entries want

@@ -18,7 +18,10 @@ inline constexpr const char* kDefaultServiceAddress = "https://127.0.0.1:8443";
 
 // Each address, in this order of precedence: the command line's, the
 // environment's (WEXO_API_URL, WEXO_UPDATE_URL, WEXO_ACCOUNT_URL), the
-// setting's, the default. An empty text counts as not given.
+// setting's, the default. An empty text counts as not given. The update
+// server and the account site not given anywhere follow the sync address
+// (a self-hosted service serves both); the sync address defaults to
+// kDefaultServiceAddress.
 ServiceAddresses ResolveServiceAddresses(const ServiceAddresses& settings,
                                          const ServiceAddresses& commandLine);
 

@@ -2,6 +2,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "editor/quick_add.h"
 #include "editor/task_editor.h"
 #include "lang/language_table.h"
 #include "uikit/date_button.h"
@@ -245,6 +246,74 @@ TEST_F(EditorTest, shouldSaveAndCloseWithCtrlEnterAndEscape) {
     QTest::keyClick(editor->ProjectEdit(), Qt::Key_Escape);
     EXPECT_FALSE(View().HasOpenEditor());
     EXPECT_EQ(env.Find("t")->sProject, "Home");
+}
+
+// Quick add: Enter adds a task, plain or as the reading hook fills it, and
+// the window stays for the next; an empty line adds nothing.
+TEST_F(EditorTest, shouldAddQuickTasksPlainOrReadAndKeepTheWindowForTheNext) {
+    Build();
+    CQuickAddDlg quick(*commands);
+    int added = 0;
+    quick.added = [&added] { ++added; };
+    quick.ShowInFront();
+
+    quick.SetText(QStringLiteral("   "));
+    EXPECT_FALSE(quick.AddTask());
+    EXPECT_TRUE(env.store->ActiveTasks().empty());
+
+    quick.SetText(QStringLiteral("Buy milk"));
+    QTest::keyClick(quick.Edit(), Qt::Key_Return);
+    ASSERT_EQ(env.store->ActiveTasks().size(), 1u);
+    EXPECT_EQ(env.store->ActiveTasks().begin()->second->sTitle, "Buy milk");
+    EXPECT_EQ(env.store->ActiveTasks().begin()->second->sAttribute, "inbox");
+    EXPECT_TRUE(quick.Edit()->text().isEmpty() || quick.Edit()->IsShowingPlaceholder());
+    EXPECT_TRUE(quick.isVisible());
+
+    // The reading hook decides the fields; refusing leaves the plain title.
+    quick.readText = [](const std::string& text, TaskRecord& task) {
+        if (text.rfind("next:", 0) != 0) return false;
+        task.sTitle = text.substr(5);
+        task.sAttribute = "next";
+        return true;
+    };
+    quick.SetText(QStringLiteral("next:Call Bob"));
+    ASSERT_TRUE(quick.AddTask());
+    quick.SetText(QStringLiteral("Plain"));
+    ASSERT_TRUE(quick.AddTask());
+    std::map<std::string, std::string> boxes;
+    for (const auto& [key, t] : env.store->ActiveTasks()) boxes[t->sTitle] = t->sAttribute;
+    EXPECT_EQ(boxes["Call Bob"], "next");
+    EXPECT_EQ(boxes["Plain"], "inbox");
+    EXPECT_EQ(added, 3);
+
+    QTest::keyClick(&quick, Qt::Key_Escape);
+    EXPECT_FALSE(quick.isVisible());
+}
+
+// Recognised pieces are painted highlighted while the user types, and the
+// highlight goes when the text no longer holds them.
+TEST_F(EditorTest, shouldHighlightTheRecognisedPiecesOfQuickAddText) {
+    Build();
+    CQuickAddDlg quick(*commands);
+    quick.recognised = [](const QString& text) {
+        std::vector<std::pair<int, int>> pieces;
+        const int at = text.indexOf(QStringLiteral("tomorrow"));
+        if (at >= 0) pieces.emplace_back(at, at + 8);
+        return pieces;
+    };
+    quick.ShowInFront();
+    const auto highlighted = [&quick] {
+        const QImage image = quick.Edit()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (image.pixelColor(x, y) == QColor(226, 238, 251)) ++count;
+        return count;
+    };
+    QTest::keyClicks(quick.Edit(), QStringLiteral("Pay rent tomorrow"));
+    EXPECT_GT(highlighted(), 50);
+    quick.Edit()->setText(QStringLiteral("Pay rent"));
+    EXPECT_EQ(highlighted(), 0);
 }
 
 }  // namespace

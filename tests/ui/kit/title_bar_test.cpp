@@ -130,6 +130,25 @@ private slots:
         QVERIFY(f.dialog.isMinimized());
     }
 
+    // Two quick clicks on a button: the second press comes as a double
+    // click and must count as a press (a window shown again under the
+    // pointer is closed by the next click).
+    void shouldPressATitleButtonWithTheSecondClickOfADoubleClick() {
+        Fixture f(CWxTitleBar::FlagAll, false);
+        QSignalSpy settings(&f.dialog, &CWxDialog::settingsRequested);
+        const QPointF at = f.Center(CWxTitleBar::Settings);
+        const QPointF global = f.dialog.mapToGlobal(at);
+        const auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+            QMouseEvent event(type, at, global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QApplication::sendEvent(&f.dialog, &event);
+        };
+        send(QEvent::MouseButtonPress, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        send(QEvent::MouseButtonDblClick, Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, Qt::NoButton);
+        QCOMPARE(settings.count(), 2);
+    }
+
     void shouldToggleMaximisedOnCaptionDoubleClickOnlyWithMaximiseButton() {
         Fixture f(CWxTitleBar::FlagAll, false);
         QTest::mouseDClick(&f.dialog, Qt::LeftButton, {}, QPoint(100, 12));

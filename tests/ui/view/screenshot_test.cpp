@@ -37,7 +37,8 @@ protected:
                 t.bAllDay = i % 2 ? 0 : 1;
             }
             if (i % 3 == 0) t.tEndAt = Local(2024, 5, 14 + i % 25, 17, 30);
-            if (i % 4 == 1) t.sContext = i % 8 == 1 ? "home" : "\xE5\x8A\x9E\xE5\x85\xAC\xE5\xAE\xA4";
+            if (i % 4 == 1)
+                t.sContext = i % 8 == 1 ? "home" : "\xE5\x8A\x9E\xE5\x85\xAC\xE5\xAE\xA4";
             if (i % 5 == 2) t.sProject = "Flat";
             if (i % 6 == 3) t.vTags = {"bills", "urgent"};
             if (i % 7 == 4) t.sNotes = "Some notes";
@@ -95,7 +96,8 @@ TEST_F(PanelPictures, shouldShowEveryBoxWithThirtyTasks) {
     ShootEveryBox("thirty");
     Show(Box::Today);
     ASSERT_TRUE(View().SetCurrentKey({"t103", ""}));
-    QTest::mouseMove(View().viewport(), View().CellRect(View().CurrentIndex(), RowCell::Check).center());
+    QTest::mouseMove(View().viewport(),
+                     View().CellRect(View().CurrentIndex(), RowCell::Check).center());
     Screenshot(*host, QStringLiteral("thirty-today-hover"));
     LoadLanguageTableFromText(0, BuiltinLanguageText());
 }

@@ -21,8 +21,10 @@ inline QApplication& App() {
     static int argc = 1;
     static char name[] = "view_test";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Left for the process to end: destroyed at exit, after Qt's own list
+    // of input devices, it crashes deleting the mouse a test clicked with.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 // An editor standing in for the real one: it saves nothing unless told to
