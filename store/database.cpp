@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <cstdlib>
 #include <sqlite3.h>
 
 #include <filesystem>
@@ -18,9 +20,13 @@ std::recursive_mutex& SessionStoreLock::Mutex() {
     return g_pStore ? g_pStore->Mutex() : spare;
 }
 
-SessionUtf8Flag::operator int() const { return !g_pStore || g_pStore->Utf8Text() ? 1 : 0; }
+SessionUtf8Flag::operator int() const {
+    return !g_pStore || g_pStore->Utf8Text() ? 1 : 0;
+}
 
-SessionLastSync::operator std::int64_t() const { return g_pStore ? g_pStore->LastSync() : 0; }
+SessionLastSync::operator std::int64_t() const {
+    return g_pStore ? g_pStore->LastSync() : 0;
+}
 
 namespace fs = std::filesystem;
 
@@ -73,6 +79,15 @@ constexpr const char* kSchema[] = {
     "VARCHAR(10), [user_timezone] VARCHAR(32), [week_start] VARCHAR(10), [birthday_year] "
     "VARCHAR(10), [birthday_month] VARCHAR(10), [birthday_day] VARCHAR(10) );",
 };
+
+// The tables of every version; a file with others is another program's.
+constexpr const char* kTableNames[] = {"tasksync", "task",     "assign_item",     "reminder",
+                                       "tag",      "task_tag", "context",         "project",
+                                       "contact",  "settings", "agent_exception", "user_info"};
+
+// "Wexo" in the database header, so that another program's file is told
+// from ours even when it holds tables with our names.
+constexpr int kWexoApplicationId = 0x5765786f;
 
 constexpr const char* kUpgradeReminderView =
     "ALTER TABLE [reminder] ADD COLUMN [view] VARCHAR(20);";
@@ -323,17 +338,66 @@ WxResult TaskStore::OpenDatabaseFile(bool open) {
     return status;
 }
 
+bool TaskStore::HasOwnApplicationId() {
+    std::vector<SProperty> rows;
+    return QueryRows("PRAGMA application_id;", {}, rows) == WX_OK && !rows.empty() &&
+           std::atoi(rows.front().begin()->second.c_str()) == kWexoApplicationId;
+}
+
+bool TaskStore::IsOwnFile() {
+    std::lock_guard lock(m_csConnection);
+    const std::string path = DatabasePath();
+    std::vector<SProperty> rows;
+    int applicationId = 0;
+    try {
+        CppSQLite3Query id = m_db.RunQuery("PRAGMA application_id;");
+        if (!id.AtEnd() && id.ColumnText(0)) applicationId = std::atoi(id.ColumnText(0));
+        id.Finish();
+        CppSQLite3Query tables = m_db.RunQuery(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\';");
+        ReadRows(tables, rows);
+    } catch (const CppSQLite3Exception&) {
+        // Not a database at all: nothing can be written into it, and the
+        // schema step reports what SQLite says.
+        return true;
+    }
+    if (applicationId == kWexoApplicationId) return true;
+    std::string unknown;
+    for (const SProperty& row : rows) {
+        const std::string name = RowText(row, "name");
+        if (std::find(std::begin(kTableNames), std::end(kTableNames), name) ==
+            std::end(kTableNames))
+            unknown += (unknown.empty() ? "" : ", ") + name;
+    }
+    // Files of older versions carry no id but only our tables.
+    if (applicationId == 0 && unknown.empty()) return true;
+    m_sLastError = path + " is not a Wexo database (" +
+                   (applicationId != 0 ? "it belongs to another program"
+                                       : "it holds tables Wexo does not know: " + unknown) +
+                   "); it was left as it is";
+    return false;
+}
+
 WxResult TaskStore::OpenDatabase() {
     m_sFileName = kLegacyDbFile;
     const WxResult probe = OpenDatabaseFile(false);
     if (probe == WX_S_DB_FOUND) {
         m_bUtf8Text = false;
         OpenDatabaseFile(true);
+        if (m_db.IsOpen() && !IsOwnFile()) {
+            m_db.Close();
+            return WX_E_DB_FOREIGN;
+        }
         return WX_S_DB_LEGACY;
     }
     m_bUtf8Text = true;
     m_sFileName = kCurrentDbFile;
     if (OpenDatabaseFile(true) != WX_E_DB_OPEN && m_db.IsOpen()) {
+        if (!IsOwnFile()) {
+            m_db.Close();
+            return WX_E_DB_FOREIGN;
+        }
         // Measured on this store: a change commits in ~0.1-0.3 ms with a
         // write-ahead log against ~10-20 ms with the rollback journal, and a
         // killed process still loses no committed change. The legacy file is
@@ -350,7 +414,9 @@ void TaskStore::ExecQuietly(const std::string& sql) {
     m_sLastError = lastError;
 }
 
-void TaskStore::RelaxDurability() { ExecQuietly("PRAGMA synchronous=OFF;"); }
+void TaskStore::RelaxDurability() {
+    ExecQuietly("PRAGMA synchronous=OFF;");
+}
 
 namespace {
 
@@ -386,6 +452,10 @@ WxResult TaskStore::CreateSchema() {
     // the statement fails, which is expected and not worth a last-error text.
     ExecQuietly(kUpgradeReminderView);
     if (status == WX_OK) ExecQuietly(kIndexes);
+    // Marks the file as ours for the check above; older versions ignore it.
+    // The legacy file stays as older versions wrote it.
+    if (status == WX_OK && m_bUtf8Text && !HasOwnApplicationId())
+        ExecQuietly("PRAGMA application_id = " + std::to_string(kWexoApplicationId) + ";");
     return status;
 }
 

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "base/clock.h"
+#include "store/record_limits.h"
 
 namespace wexo::server {
 
@@ -12,6 +13,49 @@ Result<void> CheckName(const std::string& name, const char* what) {
     if (name.empty()) return MakeError(ErrorCode::kInvalid, std::string(what) + " has no name");
     if (name.size() > kMaxKeyLength)
         return MakeError(ErrorCode::kInvalid, std::string(what) + " name is too long");
+    return {};
+}
+
+Error Refused(std::string message) {
+    return MakeError(ErrorCode::kInvalid, std::move(message));
+}
+
+std::string Quoted(const char* name) {
+    return std::string("\"") + name + "\"";
+}
+
+// Values a device could not hold or show are refused, so that what one
+// device sends, every other keeps as it was sent.
+Result<void> CheckValues(const StoredTask& task) {
+    const TaskRecord& t = task.record;
+    if (!IsOccurrenceKey(t.sRepeatNo))
+        return Refused("\"repeat_no\" must be empty or a date written YYYYMMDD");
+    if (!IsKnownAttribute(t.sAttribute))
+        return Refused("\"attribute\" must be inbox, plan, next, noplan or waiting");
+    if (t.nPriority < kLowestPriority || t.nPriority > kHighestPriority)
+        return Refused("\"priority\" must be from " + std::to_string(kLowestPriority) + " to " +
+                       std::to_string(kHighestPriority));
+    const std::pair<const char*, UnixTime> times[] = {
+        {"start_at", t.tStartAt}, {"end_at", t.tEndAt},      {"completed", t.tCompleted},
+        {"trashed", t.tTrashed},  {"archived", t.tArchived}, {"deleted", t.tDeleted},
+        {"created", t.tCreated},  {"updated", t.tUpdated},   {"hidden", t.tHidden},
+        {"ends_on", t.tEndsOn}};
+    for (const auto& [name, time] : times) {
+        if (!IsCarriedTime(time))
+            return Refused(Quoted(name) +
+                           " must lie between 1970-01-02 00:00:00 +0000 and 9999-12-30 23:59:59 "
+                           "+0000");
+    }
+    if (task.vReminders.size() > kMaxTaskReminders)
+        return Refused("a task has at most " + std::to_string(kMaxTaskReminders) + " reminders");
+    for (const ReminderRecord& r : task.vReminders) {
+        if (!IsCarriedTime(r.tTime))
+            return Refused(
+                "a reminder's \"time\" must lie between 1970-01-02 00:00:00 +0000 and 9999-12-30 "
+                "23:59:59 +0000");
+    }
+    if (t.vTags.size() > kMaxTaskTags)
+        return Refused("a task has at most " + std::to_string(kMaxTaskTags) + " tags");
     return {};
 }
 
@@ -57,6 +101,7 @@ Result<TaskPushOutcome> SyncService::StoreTask(const Account& account, const Sto
     for (const std::string& tag : t.vTags) {
         if (auto r = CheckName(tag, "a tag"); !r) return r.error();
     }
+    if (auto r = CheckValues(task); !r) return r.error();
 
     auto write = m_storage.BeginWrite(account.nId, Now());
     if (!write) return write.error();

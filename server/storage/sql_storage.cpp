@@ -107,36 +107,42 @@ Result<void> SqlStorage::SetPasswordHash(AccountId id, const std::string& hash) 
     return {};
 }
 
-Result<int> SqlStorage::AddFailure(const std::string& key, UnixTime now, UnixTime window) {
+Result<Counter> SqlStorage::AddToCounter(const std::string& key, UnixTime now, UnixTime window) {
     auto session = m_pool.Acquire();
     if (!session) return session.error();
     Session& s = *session.value();
-    return InTransaction<int>(s, Transaction::kWrite, [&]() -> Result<int> {
+    return InTransaction<Counter>(s, Transaction::kWrite, [&]() -> Result<Counter> {
+        // This key's window, when it has ended; and anything no window can
+        // still hold, so the table does not grow without end.
         if (auto r =
-                s.Execute("DELETE FROM login_failures WHERE window_start <= $1", {now - window});
+                s.Execute("DELETE FROM login_failures WHERE (key = $1 AND window_start <= $2) OR "
+                          "window_start <= $3",
+                          {key, now - window, now - kLongestCounterWindow});
             !r)
             return r.error();
         auto rows = s.Query(
             "INSERT INTO login_failures (key, window_start, count) VALUES ($1, $2, 1) "
-            "ON CONFLICT (key) DO UPDATE SET count = login_failures.count + 1 RETURNING count",
+            "ON CONFLICT (key) DO UPDATE SET count = login_failures.count + 1 "
+            "RETURNING count, window_start",
             {key, now});
         if (!rows) return rows.error();
-        if (rows->empty()) return MakeError(ErrorCode::kStorage, "no failure count");
-        return static_cast<int>(rows->Int(0, 0));
+        if (rows->empty()) return MakeError(ErrorCode::kStorage, "no counter");
+        return Counter{static_cast<int>(rows->Int(0, 0)), rows->Int(0, 1)};
     });
 }
 
-Result<int> SqlStorage::CountFailures(const std::string& key, UnixTime now, UnixTime window) {
+Result<Counter> SqlStorage::ReadCounter(const std::string& key, UnixTime now, UnixTime window) {
     auto session = m_pool.Acquire();
     if (!session) return session.error();
     auto rows = session.value()->Query(
-        "SELECT count FROM login_failures WHERE key = $1 AND window_start > $2",
+        "SELECT count, window_start FROM login_failures WHERE key = $1 AND window_start > $2",
         {key, now - window});
     if (!rows) return rows.error();
-    return rows->empty() ? 0 : static_cast<int>(rows->Int(0, 0));
+    if (rows->empty()) return Counter{};
+    return Counter{static_cast<int>(rows->Int(0, 0)), rows->Int(0, 1)};
 }
 
-Result<void> SqlStorage::ClearFailures(const std::string& key) {
+Result<void> SqlStorage::ClearCounter(const std::string& key) {
     auto session = m_pool.Acquire();
     if (!session) return session.error();
     return session.value()->Execute("DELETE FROM login_failures WHERE key = $1", {key});

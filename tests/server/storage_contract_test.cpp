@@ -118,16 +118,30 @@ TEST_P(StorageContract, replacesThePasswordHash) {
 }
 
 TEST_P(StorageContract, countsFailuresWithinTheirWindowOnly) {
-    EXPECT_EQ(m_storage->AddFailure("address:1.2.3.4", 1000, 60).value(), 1);
-    EXPECT_EQ(m_storage->AddFailure("address:1.2.3.4", 1030, 60).value(), 2);
-    EXPECT_EQ(m_storage->AddFailure("address:5.6.7.8", 1030, 60).value(), 1);
-    EXPECT_EQ(m_storage->CountFailures("address:1.2.3.4", 1059, 60).value(), 2);
+    EXPECT_EQ(m_storage->AddToCounter("address:1.2.3.4", 1000, 60).value().nCount, 1);
+    EXPECT_EQ(m_storage->AddToCounter("address:1.2.3.4", 1030, 60).value().nCount, 2);
+    EXPECT_EQ(m_storage->AddToCounter("address:5.6.7.8", 1030, 60).value().nCount, 1);
+    Counter counted = m_storage->ReadCounter("address:1.2.3.4", 1059, 60).value();
+    EXPECT_EQ(counted.nCount, 2);
+    EXPECT_EQ(counted.tWindowStart, 1000);
     // The window opened at the first failure has ended.
-    EXPECT_EQ(m_storage->CountFailures("address:1.2.3.4", 1060, 60).value(), 0);
-    EXPECT_EQ(m_storage->AddFailure("address:1.2.3.4", 1061, 60).value(), 1);
-    ASSERT_TRUE(m_storage->ClearFailures("address:1.2.3.4").ok());
-    EXPECT_EQ(m_storage->CountFailures("address:1.2.3.4", 1062, 60).value(), 0);
-    EXPECT_EQ(m_storage->CountFailures("address:5.6.7.8", 1062, 60).value(), 1);
+    EXPECT_EQ(m_storage->ReadCounter("address:1.2.3.4", 1060, 60).value().nCount, 0);
+    EXPECT_EQ(m_storage->AddToCounter("address:1.2.3.4", 1061, 60).value().nCount, 1);
+    ASSERT_TRUE(m_storage->ClearCounter("address:1.2.3.4").ok());
+    EXPECT_EQ(m_storage->ReadCounter("address:1.2.3.4", 1062, 60).value().nCount, 0);
+    EXPECT_EQ(m_storage->ReadCounter("address:5.6.7.8", 1062, 60).value().nCount, 1);
+}
+
+TEST_P(StorageContract, keysWithShortWindowsLeaveLongerOnesAlone) {
+    ASSERT_TRUE(m_storage->AddToCounter("long", 1000, 900).ok());
+    ASSERT_TRUE(m_storage->AddToCounter("long", 1001, 900).ok());
+    // A one-second counter whose window ends often must not end the others.
+    for (UnixTime t = 1002; t < 1010; ++t) ASSERT_TRUE(m_storage->AddToCounter("short", t, 1).ok());
+    EXPECT_EQ(m_storage->ReadCounter("long", 1010, 900).value().nCount, 2);
+    EXPECT_EQ(m_storage->AddToCounter("long", 1011, 900).value().nCount, 3);
+    // What no window can hold any more is dropped by the next count.
+    ASSERT_TRUE(m_storage->AddToCounter("later", 1000 + kLongestCounterWindow + 1, 60).ok());
+    EXPECT_EQ(m_storage->ReadCounter("long", 1011, 900).value().nCount, 0);
 }
 
 TEST_P(StorageContract, storesEveryFieldOfATaskAndItsLists) {

@@ -110,7 +110,9 @@ public:
     // The message of the last failed statement.
     std::string LastError() const;
 
-    // Database file and schema.
+    // Database file and schema. OpenDatabase refuses a file of another
+    // program (WX_E_DB_FOREIGN, the connection closed, the file untouched,
+    // LastError() naming it and why).
     WxResult OpenDatabaseFile(bool open);
     WxResult OpenDatabase();
     WxResult CreateSchema();
@@ -289,6 +291,9 @@ private:
     // Runs a script whose failure is expected on some files (an upgrade
     // step); the last-error text keeps the last real failure.
     void ExecQuietly(const std::string& sql);
+    // Whether the open file is ours, or new; read only.
+    bool IsOwnFile();
+    bool HasOwnApplicationId();
 
     CppSQLite3Statement& CachedStatement(std::string_view sql);
     void SetLastError(const CppSQLite3Exception& e);

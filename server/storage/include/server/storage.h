@@ -47,6 +47,12 @@ struct ChangeSet {
     std::vector<StoredTask> vTasks;
 };
 
+// Attempts counted under a key in a window that opens with the first one.
+struct Counter {
+    int nCount = 0;
+    UnixTime tWindowStart = 0;  // 0 when nothing is counted
+};
+
 // One transaction of changes to one account. Every row it writes carries
 // Stamp(). Destroying it without Commit() rolls everything back.
 class AccountWrite {
@@ -74,6 +80,8 @@ public:
     virtual Result<void> Commit() = 0;
 };
 
+inline constexpr UnixTime kLongestCounterWindow = 31 * 86400;
+
 // Where accounts and their data live. Implementations keep no state that
 // correctness depends on: several processes may share one database.
 class Storage {
@@ -90,11 +98,13 @@ public:
     virtual Result<Account> FindAccount(std::string_view login) = 0;
     virtual Result<void> SetPasswordHash(AccountId id, const std::string& hash) = 0;
 
-    // Counters of failed attempts under a key, in fixed windows of
-    // `window` seconds. AddFailure returns the count including this one.
-    virtual Result<int> AddFailure(const std::string& key, UnixTime now, UnixTime window) = 0;
-    virtual Result<int> CountFailures(const std::string& key, UnixTime now, UnixTime window) = 0;
-    virtual Result<void> ClearFailures(const std::string& key) = 0;
+    // Counters of attempts (failed logins, sign-ups) under a key, in fixed
+    // windows of `window` seconds that open with the first attempt; each
+    // key keeps its own window length, at most kLongestCounterWindow.
+    // AddToCounter returns the count including this attempt.
+    virtual Result<Counter> AddToCounter(const std::string& key, UnixTime now, UnixTime window) = 0;
+    virtual Result<Counter> ReadCounter(const std::string& key, UnixTime now, UnixTime window) = 0;
+    virtual Result<void> ClearCounter(const std::string& key) = 0;
 
     // Starts a write for the account. Its stamp is `now`, or the account's
     // last stamp when that is later, so stamps never go backwards.
