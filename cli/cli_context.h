@@ -24,8 +24,10 @@ public:
     explicit CliContext(SessionOptions options) : m_options(std::move(options)) {}
     CliContext(const CliContext&) = delete;
     CliContext& operator=(const CliContext&) = delete;
-    // The command's changes become one entry of the undo journal.
     ~CliContext();
+    // The command's changes become one entry of the undo journal (the
+    // program ends without destructors).
+    void SealJournal();
 
     // Opens the session's data layer; on failure prints why and returns the
     // exit code (kExitOk when the store is ready).
