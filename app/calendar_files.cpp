@@ -23,9 +23,18 @@ QString Format(const char* format, std::initializer_list<FormatArg> args) {
     return QString::fromStdString(FormatText(format, args));
 }
 
+// Without libical the menu entries say why instead of opening a chooser.
+bool Ready(QWidget* parent, const char* title) {
+    std::string why;
+    if (IcsLibraryReady(why)) return true;
+    QMessageBox::warning(parent, Utf8(title), QString::fromStdString(why));
+    return false;
+}
+
 }  // namespace
 
 QString ExportCalendarFile(QWidget* parent, TaskStore& store) {
+    if (!Ready(parent, lpWxExportTitle)) return {};
     QString path = QFileDialog::getSaveFileName(parent, Utf8(lpWxExportTitle),
                                                 QDir::home().filePath(QStringLiteral("wexo.ics")),
                                                 Utf8(lpWxIcsFilter));
@@ -50,6 +59,7 @@ QString ExportCalendarFile(QWidget* parent, TaskStore& store) {
 }
 
 QString ImportCalendarFile(QWidget* parent, TaskStore& store) {
+    if (!Ready(parent, lpWxImportTitle)) return {};
     const QString path = QFileDialog::getOpenFileName(parent, Utf8(lpWxImportTitle),
                                                       QDir::homePath(), Utf8(lpWxIcsFilter));
     if (path.isEmpty()) return {};

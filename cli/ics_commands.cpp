@@ -74,6 +74,7 @@ int RunExportCommand(CliContext& context, const std::vector<std::string>& words)
         if (!ParseBox(word, box)) return Fail("unknown box: " + word, kExitUsage);
         boxes.push_back(box);
     }
+    if (!IcsLibraryReady(error)) return Fail(error, kExitFailure);
     if (int rc = context.Open()) return rc;
     std::string text;
     std::size_t count = 0;
@@ -91,6 +92,7 @@ int RunImportCommand(CliContext& context, const std::vector<std::string>& words)
     const auto file = args.Value("ics");
     if (!file || file->empty() || !args.Positional().empty())
         return Fail("import takes --ics FILE: wexo-cli import --ics tasks.ics", kExitUsage);
+    if (!IcsLibraryReady(error)) return Fail(error, kExitFailure);
     std::string text;
     if (!ReadWholeFile(*file, text)) return Fail("cannot read " + *file, kExitFailure);
     std::vector<IcsTask> tasks;

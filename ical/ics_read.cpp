@@ -494,6 +494,10 @@ bool IcsToTasks(const std::string& text, std::vector<IcsTask>& tasks, IcsNote& f
                 std::vector<IcsNote>& notes) {
     tasks.clear();
     notes.clear();
+    if (!IcsLibraryReady(fault.sReason)) {
+        fault.nLine = 0;
+        return false;
+    }
     std::vector<ContentLine> lines;
     if (!ics::ReadContentLines(text, lines, fault)) return false;
     ComponentPtr calendar(icalparser_parse_string(text.c_str()), icalcomponent_free);

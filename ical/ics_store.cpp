@@ -10,6 +10,8 @@ namespace wexo {
 
 WxResult TasksForExport(TaskStore& store, const std::vector<Box>& boxes, std::string& text,
                         std::size_t& count) {
+    std::string why;
+    if (!IcsLibraryReady(why)) return WX_E_ICAL_UNAVAILABLE;
     std::lock_guard lock(store.Mutex());
     std::vector<const TaskRecord*> tasks;
     for (const TaskMap* map : {&store.ActiveTasks(), &store.CompletedTasks(), &store.TrashTasks()})

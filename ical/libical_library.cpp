@@ -67,8 +67,7 @@ WEXO_FORWARD(icalcomponent*, icalcomponent_new_vtodo, nullptr, (void), ())
 
 WEXO_FORWARD(int, icaldurationtype_as_int, 0, (struct icaldurationtype duration), (duration))
 WEXO_FORWARD(struct icaldurationtype, icaldurationtype_from_int, {}, (int t), (t))
-WEXO_FORWARD(struct icaldurationtype, icaldurationtype_from_string, {}, (const char* text),
-             (text))
+WEXO_FORWARD(struct icaldurationtype, icaldurationtype_from_string, {}, (const char* text), (text))
 WEXO_FORWARD(int, icaldurationtype_is_bad_duration, 1, (struct icaldurationtype d), (d))
 WEXO_FORWARD(struct icaldurationtype, icaldurationtype_null_duration, {}, (void), ())
 WEXO_FORWARD_VOID(icalerror_clear_errno, (void), ())
@@ -114,8 +113,8 @@ WEXO_FORWARD_VOID(icalrecur_iterator_free, (icalrecur_iterator * it), (it))
 WEXO_FORWARD(icalrecur_iterator*, icalrecur_iterator_new, nullptr,
              (struct icalrecurrencetype rule, struct icaltimetype dtstart), (rule, dtstart))
 WEXO_FORWARD(struct icaltimetype, icalrecur_iterator_next, {}, (icalrecur_iterator * it), (it))
-WEXO_FORWARD(enum icalrecurrencetype_weekday, icalrecurrencetype_day_day_of_week,
-             ICAL_NO_WEEKDAY, (short day), (day))
+WEXO_FORWARD(enum icalrecurrencetype_weekday, icalrecurrencetype_day_day_of_week, ICAL_NO_WEEKDAY,
+             (short day), (day))
 WEXO_FORWARD(int, icalrecurrencetype_day_position, 0, (short day), (day))
 WEXO_FORWARD(struct icalrecurrencetype, icalrecurrencetype_from_string, {}, (const char* str),
              (str))

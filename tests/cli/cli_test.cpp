@@ -405,9 +405,10 @@ TEST_F(Cli, shouldLetTheOptionsWinOverWhatTheTitleSays) {
     EXPECT_EQ(ruled["repeater"]["mode"].asString(), "daily");
 }
 
-// A command that needs no network and no stored password starts without the
-// libraries of either (libcurl with its TLS, Kerberos and LDAP chain;
-// libsecret with GLib): they are opened on the first request or password.
+// A command that needs no network, no stored password and no iCalendar file
+// starts without the libraries of any (libcurl with its TLS, Kerberos and
+// LDAP chain; libsecret with GLib; libical with ICU): they are opened on the
+// first request, password or file.
 TEST_F(Cli, shouldNotLoadTheNetworkOrSecretLibrariesForLocalCommands) {
     const std::vector<Strings> commands = {{"--help"}, {"add", "Local only"}, {"list", "inbox"}};
     for (const Strings& command : commands) {
@@ -415,7 +416,8 @@ TEST_F(Cli, shouldNotLoadTheNetworkOrSecretLibrariesForLocalCommands) {
         ASSERT_EQ(r.exitCode, 0) << r.err;
         // The loader reports each library it opens on standard error.
         EXPECT_NE(r.err.find("libsqlite3"), std::string::npos) << "no loader report";
-        for (const char* library : {"libcurl", "libssl", "libsecret", "libglib", "libgio"})
+        for (const char* library :
+             {"libcurl", "libssl", "libsecret", "libglib", "libgio", "libical", "libicu"})
             EXPECT_EQ(r.err.find(library), std::string::npos) << command[0] << " loads " << library;
     }
 }

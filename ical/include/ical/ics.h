@@ -29,6 +29,12 @@ struct IcsTask {
     std::string sOccurrence;
 };
 
+// libical, opened on first use, cannot be loaded.
+inline constexpr WxResult WX_E_ICAL_UNAVAILABLE = 0x82000050;
+
+// Whether libical can be loaded (it is opened on first use); why not.
+bool IcsLibraryReady(std::string& why);
+
 // The tasks as an iCalendar (RFC 5545) text: one VTODO each, timed values
 // in the machine's time zone with its VTIMEZONE (UTC where the zone has no
 // name the library knows), all-day values as DATEs.
@@ -44,6 +50,7 @@ bool IcsToTasks(const std::string& text, std::vector<IcsTask>& tasks, IcsNote& f
 
 // The stored tasks of the given boxes (every box when empty), not deleted or
 // archived; generated occurrences are left to their rule.
+// WX_E_ICAL_UNAVAILABLE without libical.
 WxResult TasksForExport(TaskStore& store, const std::vector<Box>& boxes, std::string& text,
                         std::size_t& count);
 
