@@ -10,18 +10,17 @@ import unittest
 from harness import BIN, DesktopTest, wait_for
 
 
-class UndoTest(DesktopTest):
-    def start_with(self, title, language=None):
+class UndoSteps:
+    """Mixed into one test class per language."""
+
+    def start_with(self, title):
         dev = self.device()
-        if language:
-            env = dev.env
-            dev.env = lambda: {**env(), "LC_ALL": language, "LANG": language}
         dev.cli_login()
         dev.cli("add", title, "--literal", "--box", "next")
         dev.start()
         main = wait_for("the main window", dev.main_window, timeout=30)
         # The first sync's end rewrites the status line: it goes first.
-        dev.tree().wait("*", "最后更新于*" if language else "Last updated at*", timeout=30)
+        dev.tree().wait("*", "最后更新于*" if self.lang == "zh_CN" else "Last updated at*", timeout=30)
         self.desktop.run(["xdotool", "windowactivate", "--sync", str(main)], check=False)
         return dev
 
@@ -41,6 +40,8 @@ class UndoTest(DesktopTest):
     def open_again(self, dev, title):
         return dev.tasks("title = ? AND trashed = 0 AND status_log != ''", (title,))
 
+
+class UndoTest(UndoSteps, DesktopTest):
     def test_ctrl_z_and_the_undo_link_take_a_deletion_back(self):
         dev = self.start_with("Pay rent")
         self.trash_from_next(dev, "Pay rent")
@@ -69,8 +70,12 @@ class UndoTest(DesktopTest):
         self.assertTrue(self.open_again(dev, "Pay rent"))
         self.assertEqual(dev.stop(), 0)
 
+
+class UndoInChineseTest(UndoSteps, DesktopTest):
+    lang = "zh_CN"
+
     def test_the_note_in_chinese(self):
-        dev = self.start_with("交房租", language="zh_CN.UTF-8")
+        dev = self.start_with("交房租")
         self.trash_from_next(dev, "交房租")
         wait_for("the task in the Trash", lambda: self.trashed(dev, "交房租"))
         dev.tree().wait("*", "已将“交房租”移到回收站。撤销")
