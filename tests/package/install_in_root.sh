@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# install_in_root.sh DEB_DIR
+# Installs the .debs with dpkg on a throw-away copy of this machine's root
+# (an overlay whose changes vanish with the test) and checks what an
+# administrator and a user meet: the service's user, folders, settings,
+# certificate and unit; the service running as its user with the packaged
+# settings; wexo-cli on two devices syncing through it; removal keeping the
+# accounts' data. Exits 77 (skipped) where no such root can be made: not
+# root, or no mount namespace or overlay allowed.
+set -euo pipefail
+DEBS=$(cd "$1" && pwd)
+
+if [ "${WEXO_IN_ROOT:-}" != 1 ]; then
+  [ "$(id -u)" = 0 ] || { echo "skipped: needs root for a throw-away root"; exit 77; }
+  unshare --mount --propagation private true 2>/dev/null ||
+    { echo "skipped: no mount namespace allowed here"; exit 77; }
+  WEXO_IN_ROOT=1 exec unshare --mount --propagation private "$0" "$@"
+fi
+
+WORK=$(mktemp -d /tmp/wexo-package-root.XXXXXX)
+SERVER_PID=
+cleanup() {
+  if [ -n "$SERVER_PID" ]; then
+    kill "$SERVER_PID" 2>/dev/null || true
+    wait "$SERVER_PID" 2>/dev/null || true
+  fi
+  umount -R "$WORK/root" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+mkdir -p "$WORK/upper" "$WORK/work" "$WORK/root"
+R=$WORK/root
+if ! mount -t overlay overlay -o "lowerdir=/,upperdir=$WORK/upper,workdir=$WORK/work" "$R" 2>/dev/null ||
+   [ ! -x "$R/usr/bin/dpkg" ]; then
+  echo "skipped: this machine's root cannot be overlaid"
+  exit 77
+fi
+mount --rbind /dev "$R/dev"
+mount --rbind /proc "$R/proc"
+mount -t tmpfs tmpfs "$R/tmp"
+# No systemd runs in this root: the package's scripts must cope, as in any
+# chroot or container.
+mount -t tmpfs tmpfs "$R/run"
+mkdir -p "$R/tmp/debs"
+cp "$DEBS"/*.deb "$R/tmp/debs/"
+
+in_root() {
+  chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"
+}
+as_service() {
+  in_root setpriv --reuid wexo-server --regid wexo-server --init-groups --no-new-privs -- "$@"
+}
+fail() { echo "FAIL: $*" >&2; exit 1; }
+expect_stat() {  # PATH "OWNER:GROUP MODE"
+  local got
+  got=$(in_root stat -c '%U:%G %a' "$1")
+  [ "$got" = "$2" ] || fail "$1 is $got, expected $2"
+}
+
+echo "== dpkg -i"
+in_root dpkg -i "/tmp/debs/$(cd "$DEBS" && echo wexo_*.deb)" "/tmp/debs/$(cd "$DEBS" && echo wexo-server_*.deb)"
+in_root dpkg-query -W -f='${Status}\n' wexo wexo-server | grep -vqx "install ok installed" &&
+  fail "not both packages installed"
+
+echo "== the service's user, folders, settings and certificate"
+entry=$(in_root getent passwd wexo-server) || fail "no user wexo-server"
+case "$entry" in
+  *:/var/lib/wexo-server:/usr/sbin/nologin) ;;
+  *) fail "user wexo-server: $entry" ;;
+esac
+[ "$(echo "$entry" | cut -d: -f3)" -lt 1000 ] || fail "wexo-server is not a system user: $entry"
+expect_stat /var/lib/wexo-server "wexo-server:wexo-server 700"
+CONFIG=$(sed -n 's/^ExecStart=.* --config \([^ ]*\).*/\1/p' "$R"/lib/systemd/system/wexo-server.service)
+[ -n "$CONFIG" ] || fail "the unit names no settings file"
+CONFIG_DIR=$(dirname "$CONFIG")
+expect_stat "$CONFIG" "root:wexo-server 640"
+expect_stat "$CONFIG_DIR/tls/key.pem" "root:wexo-server 640"
+expect_stat "$CONFIG_DIR/tls/cert.pem" "root:root 644"
+in_root openssl x509 -in "$CONFIG_DIR/tls/cert.pem" -noout -ext subjectAltName | grep -q "IP Address:127.0.0.1" ||
+  fail "the certificate does not name 127.0.0.1"
+[ -L "$R/etc/systemd/system/multi-user.target.wants/wexo-server.service" ] ||
+  fail "the service is not enabled"
+
+echo "== installed files check out"
+out=$(in_root systemd-analyze verify --man=no /lib/systemd/system/wexo-server.service 2>&1) ||
+  fail "systemd-analyze verify: $out"
+[ -z "$out" ] || fail "systemd-analyze verify: $out"
+in_root desktop-file-validate /usr/share/applications/io.github.wexo.Wexo.desktop
+in_root appstreamcli validate --no-net /usr/share/metainfo/io.github.wexo.Wexo.metainfo.xml >/dev/null
+for program in wexo wexo-cli wexo-server; do
+  in_root "$program" --help >/dev/null || fail "$program --help"
+done
+
+echo "== the service, started as its unit starts it"
+UNIT=$R/lib/systemd/system/wexo-server.service
+[ "$(sed -n 's/^User=//p' "$UNIT")" = wexo-server ] || fail "the unit's user"
+read -r -a EXEC <<<"$(sed -n 's/^ExecStart=//p' "$UNIT")"
+# The port the packaged settings name may be taken on this machine: a free
+# one. Started without a shell function in between, so that the pid is the
+# server's.
+umask "$(sed -n 's/^UMask=//p' "$UNIT")"
+chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/var/lib/wexo-server LANG=C.UTF-8 \
+  setpriv --reuid wexo-server --regid wexo-server --init-groups --no-new-privs -- \
+  "${EXEC[@]}" --listen 127.0.0.1:0 --port-file /var/lib/wexo-server/port >"$WORK/server.log" 2>&1 &
+SERVER_PID=$!
+umask 022
+for _ in $(seq 1 200); do
+  [ -s "$R/var/lib/wexo-server/port" ] && break
+  kill -0 "$SERVER_PID" 2>/dev/null || fail "wexo-server ended: $(cat "$WORK/server.log")"
+  sleep 0.1
+done
+PORT=$(cat "$R/var/lib/wexo-server/port")
+expect_stat /var/lib/wexo-server/wexo-server.db "wexo-server:wexo-server 600"
+printf 'a long demo password\n' |
+  as_service wexo-server adduser demo demo@example.com --config "$CONFIG" >/dev/null 2>&1 ||
+  fail "adduser as the service's user"
+
+echo "== wexo-cli on two devices through the service"
+cli() {
+  in_root wexo-cli --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" "$@"
+}
+phone() {
+  in_root WEXO_DATA_DIR=/root/phone/data XDG_CONFIG_HOME=/root/phone/config \
+    wexo-cli --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" "$@"
+}
+cli login demo --yes --password-stdin <<<"a long demo password" >/dev/null
+cli add "Buy oat milk" >/dev/null
+cli sync --password-stdin <<<"a long demo password" >/dev/null
+phone login demo --yes --password-stdin <<<"a long demo password" >/dev/null
+phone sync --password-stdin <<<"a long demo password" >/dev/null
+phone list inbox | grep -q "Buy oat milk" || fail "the task did not reach the second device"
+# A program of the system's packages keeps the user's data in the user's
+# folder, never beside itself, even when root runs it.
+[ ! -e "$R/usr/bin/data" ] || fail "wexo-cli made /usr/bin/data"
+[ -f "$R/root/.local/share/wexo/data/wexo.utf8.db" ] || fail "no database in ~/.local/share/wexo/data"
+
+kill -TERM "$SERVER_PID"
+wait "$SERVER_PID" || fail "wexo-server did not stop cleanly on SIGTERM: $(cat "$WORK/server.log")"
+SERVER_PID=
+
+echo "== removal keeps the accounts' data"
+in_root dpkg --remove wexo wexo-server >/dev/null
+[ ! -e "$R/usr/bin/wexo-server" ] || fail "wexo-server is still installed"
+[ -f "$R$CONFIG" ] || fail "remove took the settings"
+in_root dpkg --purge wexo-server >/dev/null
+[ ! -e "$R$CONFIG" ] || fail "purge left the settings"
+[ -f "$R/var/lib/wexo-server/wexo-server.db" ] || fail "purge took the accounts' data"
+echo "installed, ran and removed"
