@@ -76,6 +76,12 @@ CONFIG_DIR=$(dirname "$CONFIG")
 expect_stat "$CONFIG" "root:wexo-server 640"
 expect_stat "$CONFIG_DIR/tls/key.pem" "root:wexo-server 640"
 expect_stat "$CONFIG_DIR/tls/cert.pem" "root:root 644"
+expect_stat "$CONFIG_DIR/tls" "root:root 755"
+# A user copies the certificate for a device (or gives it to wexo as it is).
+in_root setpriv --reuid nobody --regid nogroup --clear-groups cat "$CONFIG_DIR/tls/cert.pem" >/dev/null ||
+  fail "users cannot read the certificate"
+in_root setpriv --reuid nobody --regid nogroup --clear-groups cat "$CONFIG_DIR/tls/key.pem" 2>/dev/null &&
+  fail "users can read the private key"
 in_root openssl x509 -in "$CONFIG_DIR/tls/cert.pem" -noout -ext subjectAltName | grep -q "IP Address:127.0.0.1" ||
   fail "the certificate does not name 127.0.0.1"
 [ -L "$R/etc/systemd/system/multi-user.target.wants/wexo-server.service" ] ||
