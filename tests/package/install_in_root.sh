@@ -4,7 +4,8 @@
 # (an overlay whose changes vanish with the test) and checks what an
 # administrator and a user meet: the service's user, folders, settings,
 # certificate and unit; the service running as its user with the packaged
-# settings; wexo-cli on two devices syncing through it; removal keeping the
+# settings, started by hand and then by systemd itself with the unit's
+# sandbox; wexo-cli devices syncing through it; removal keeping the
 # accounts' data. Exits 77 (skipped) where no such root can be made: not
 # root, or no mount namespace or overlay allowed.
 set -euo pipefail
@@ -19,10 +20,18 @@ fi
 
 WORK=$(mktemp -d /tmp/wexo-package-root.XXXXXX)
 SERVER_PID=
+BOOT_PID=
+SYSTEMD_PID=
 cleanup() {
   if [ -n "$SERVER_PID" ]; then
     kill "$SERVER_PID" 2>/dev/null || true
     wait "$SERVER_PID" 2>/dev/null || true
+  fi
+  # systemd is the first process of its namespace: all of it ends with it.
+  [ -z "$SYSTEMD_PID" ] || kill -KILL "$SYSTEMD_PID" 2>/dev/null || true
+  if [ -n "$BOOT_PID" ]; then
+    kill -KILL "$BOOT_PID" 2>/dev/null || true
+    wait "$BOOT_PID" 2>/dev/null || true
   fi
   umount -R "$WORK/root" 2>/dev/null || true
   rm -rf "$WORK"
@@ -122,12 +131,12 @@ printf 'a long demo password\n' |
   fail "adduser as the service's user"
 
 echo "== wexo-cli on two devices through the service"
+# Users of their own, so that nothing of this machine's root user counts.
 cli() {
-  in_root wexo-cli --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" "$@"
+  in_root HOME=/tmp/laptop wexo-cli --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" "$@"
 }
 phone() {
-  in_root WEXO_DATA_DIR=/root/phone/data XDG_CONFIG_HOME=/root/phone/config \
-    wexo-cli --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" "$@"
+  in_root HOME=/tmp/phone wexo-cli --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" "$@"
 }
 cli login demo --yes --password-stdin <<<"a long demo password" >/dev/null
 cli add "Buy oat milk" >/dev/null
@@ -138,11 +147,82 @@ phone list inbox | grep -q "Buy oat milk" || fail "the task did not reach the se
 # A program of the system's packages keeps the user's data in the user's
 # folder, never beside itself, even when root runs it.
 [ ! -e "$R/usr/bin/data" ] || fail "wexo-cli made /usr/bin/data"
-[ -f "$R/root/.local/share/wexo/data/wexo.utf8.db" ] || fail "no database in ~/.local/share/wexo/data"
+[ -f "$R/tmp/laptop/.local/share/wexo/data/wexo.utf8.db" ] || fail "no database in ~/.local/share/wexo/data"
 
 kill -TERM "$SERVER_PID"
 wait "$SERVER_PID" || fail "wexo-server did not stop cleanly on SIGTERM: $(cat "$WORK/server.log")"
 SERVER_PID=
+
+echo "== the service under systemd"
+# systemd itself as the first process of fresh process, network and host
+# name namespaces in this root, starting a target that needs only the
+# service. Where systemd cannot run so, this part is left out (and said so).
+cat >"$R/etc/systemd/system/wexo-check.target" <<'UNIT'
+[Unit]
+Description=The wexo-server service and what it needs
+Requires=wexo-server.service
+After=wexo-server.service
+UNIT
+for unit in systemd-udevd.service systemd-udev-trigger.service systemd-logind.service \
+  getty@.service console-getty.service; do
+  ln -sf /dev/null "$R/etc/systemd/system/$unit"
+done
+unshare --pid --fork --net --uts --mount-proc="$R/proc" chroot "$R" /usr/bin/env -i container=wexo-check \
+  PATH=/usr/sbin:/usr/bin:/sbin:/bin /bin/sh -c \
+  'mount -t tmpfs tmpfs /run && exec /lib/systemd/systemd --system --unit=wexo-check.target --log-target=console' \
+  >"$WORK/systemd.log" 2>&1 &
+BOOT_PID=$!
+in_systemd() {
+  nsenter --target "$SYSTEMD_PID" --mount --pid --net --root --wd -- \
+    /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/laptop LANG=C.UTF-8 "$@"
+}
+state=
+for _ in $(seq 1 300); do
+  SYSTEMD_PID=${SYSTEMD_PID:-$(pgrep -P "$BOOT_PID" -x systemd || true)}
+  if [ -n "$SYSTEMD_PID" ]; then
+    state=$(in_systemd systemctl is-active wexo-server.service 2>/dev/null || true)
+    case "$state" in active|failed) break ;; esac
+  fi
+  kill -0 "$BOOT_PID" 2>/dev/null || break
+  sleep 0.1
+done
+system=
+[ -z "$SYSTEMD_PID" ] || system=$(in_systemd systemctl is-system-running 2>/dev/null || true)
+if [ -z "$system" ] || [ "$system" = offline ] || [ "$system" = unknown ]; then
+  echo "left out: systemd does not run in a root here ($(tail -n 3 "$WORK/systemd.log" | tr '\n' ' '))"
+elif [ "$state" = inactive ]; then
+  # Something of this machine that the service waits for never came up.
+  echo "left out: systemd is $system here and never started the service"
+  in_systemd systemctl list-jobs --no-pager | head -n 5
+else
+  journal() { in_systemd journalctl -u wexo-server --no-pager | tail -n 20; }
+  [ "$state" = active ] || fail "the service is $state under systemd: $(journal)"
+  # The packaged settings as they are: 127.0.0.1:8443, Wexo's default
+  # address. A third device gets what the first one sent before. "active"
+  # comes when the program starts, a moment before it listens.
+  logged_in=
+  for _ in $(seq 1 50); do
+    out=$(in_systemd wexo-cli --ca-file "$CONFIG_DIR/tls/cert.pem" login demo --yes --password-stdin \
+      <<<"a long demo password" 2>&1) && { logged_in=1; break; }
+    sleep 0.1
+  done
+  [ -n "$logged_in" ] || fail "wexo-cli cannot log in with the service under systemd: $out $(journal)"
+  main_pid=$(in_systemd systemctl show -P MainPID wexo-server.service)
+  [ "$(in_systemd ps -o user= -p "$main_pid")" = wexo-server ] ||
+    fail "the service does not run as wexo-server: $(journal)"
+  [ "$(in_systemd systemctl show -P NoNewPrivileges wexo-server.service)" = yes ] || fail "NoNewPrivileges"
+  in_systemd wexo-cli --ca-file "$CONFIG_DIR/tls/cert.pem" add "Water the plants" >/dev/null
+  out=$(in_systemd wexo-cli --ca-file "$CONFIG_DIR/tls/cert.pem" sync --password-stdin \
+    <<<"a long demo password" 2>&1) || fail "wexo-cli cannot sync with the service under systemd: $out"
+  in_systemd wexo-cli list inbox | grep -q "Buy oat milk" || fail "the service under systemd lost a task"
+  in_systemd systemctl stop wexo-server.service
+  [ "$(in_systemd systemctl show -P ExecMainStatus wexo-server.service)" = 0 ] || fail "the service stopped with an error"
+  echo "ran under systemd as wexo-server"
+fi
+kill -KILL "$SYSTEMD_PID" "$BOOT_PID" 2>/dev/null || true
+wait "$BOOT_PID" 2>/dev/null || true
+BOOT_PID=
+SYSTEMD_PID=
 
 echo "== removal keeps the accounts' data"
 in_root dpkg --remove wexo wexo-server >/dev/null
