@@ -12,6 +12,7 @@
 #include "planning/planning_result.h"
 #include "sync/http_client.h"
 #include "sync/net_status.h"
+#include "terminal_text.h"
 
 namespace wexo::cli {
 
@@ -26,6 +27,11 @@ int CliContext::Open() {
             m_session->LockHolder().empty() ? "another Wexo program"
                                             : m_session->LockHolder().c_str());
         return kExitBusy;
+    }
+    if (code == WX_E_DB_FOREIGN) {
+        std::fprintf(stderr, "wexo-cli: %s; move it away or use another --data-dir\n",
+                     m_session->Store().LastError().c_str());
+        return kExitFailure;
     }
     if (code == WX_E_STORE_START) {
         std::fprintf(stderr, "wexo-cli: cannot open the database in %s: %s\n",
@@ -146,7 +152,8 @@ TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
         std::fprintf(stderr, "wexo-cli: \"%s\" names %zu tasks; give more of the id:\n",
                      reference.c_str(), matches.size());
         for (const TaskRecord* t : matches)
-            std::fprintf(stderr, "  %s  %s\n", t->sId.c_str(), t->sTitle.c_str());
+            std::fprintf(stderr, "  %s  %s\n", TerminalText(t->sId).c_str(),
+                         TerminalText(t->sTitle).c_str());
         return nullptr;
     }
     if (occurrenceGiven) {

@@ -1,5 +1,6 @@
 // wexo-cli: Wexo's store, planning and sync from the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     wexo::SessionOptions options;
     options.sProgram = "wexo-cli";
+    options.bFlushEachCommit = true;
     bool passwordStdin = false;
     std::vector<std::string> words;
     std::string command;
@@ -100,10 +102,19 @@ int main(int argc, char** argv) {
     };
     wexo::cli::CliContext context(options);
     context.bPasswordStdin = passwordStdin;
-    if (wexo::cli::IsTaskCommand(command))
-        return wexo::cli::RunTaskCommand(context, command, words);
-    if (wexo::cli::IsAccountCommand(command))
-        return wexo::cli::RunAccountCommand(context, command, words);
-    std::fprintf(stderr, "wexo-cli: unknown command \"%s\" (wexo-cli --help)\n", command.c_str());
-    return wexo::cli::kExitUsage;
+    int code = wexo::cli::kExitUsage;
+    if (wexo::cli::IsTaskCommand(command)) {
+        code = wexo::cli::RunTaskCommand(context, command, words);
+    } else if (wexo::cli::IsAccountCommand(command)) {
+        code = wexo::cli::RunAccountCommand(context, command, words);
+    } else {
+        std::fprintf(stderr, "wexo-cli: unknown command \"%s\" (wexo-cli --help)\n",
+                     command.c_str());
+    }
+    // Every change is committed and flushed by now. Ending here leaves the
+    // session to the operating system, which takes back the memory and the
+    // data folder's lock at once: freeing 100,000 records one by one would
+    // only make the command slower.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

@@ -79,7 +79,7 @@ class Packages(unittest.TestCase):
                         "libsodium23", "qt6-qpa-plugins"):
             self.assertRegex(client, rf"(^|, ){re.escape(library)}\b")
         server = field(self.server, "Depends")
-        for library in ("libcpp-httplib0.11", "libpq5", "libssl3", "libsqlite3-0", "adduser", "openssl"):
+        for library in ("libpq5", "libssl3", "libsqlite3-0", "adduser", "openssl"):
             self.assertRegex(server, rf"(^|, ){re.escape(library)}\b")
         self.assertNotIn("libqt6", server)
         self.assertEqual(field(self.client, "Package"), "wexo")

@@ -26,6 +26,9 @@ struct SessionOptions {
     // Load every record into memory at the start (everything but a quick add
     // needs the collections).
     bool bLoadStore = true;
+    // Flush every commit at once and leave the log at close (a program that
+    // runs one command and ends).
+    bool bFlushEachCommit = false;
     // The program's version, for the user agent and the update check; empty:
     // the HTTP client's.
     std::string sVersion;
