@@ -5,8 +5,8 @@
 # administrator and a user meet: the service's user, folders, settings,
 # certificate and unit; the service running as its user with the packaged
 # settings, started by hand and then by systemd itself with the unit's
-# sandbox; wexo-cli devices syncing through it; removal keeping the
-# accounts' data. Exits 77 (skipped) where no such root can be made: not
+# sandbox; wexo-cli devices syncing through it; wexo starting; removal
+# keeping the accounts' data. Exits 77 (skipped) where no such root can be made: not
 # root, or no mount namespace or overlay allowed.
 set -euo pipefail
 DEBS=$(cd "$1" && pwd)
@@ -20,6 +20,7 @@ fi
 
 WORK=$(mktemp -d /tmp/wexo-package-root.XXXXXX)
 SERVER_PID=
+WEXO_PID=
 BOOT_PID=
 SYSTEMD_PID=
 cleanup() {
@@ -27,6 +28,7 @@ cleanup() {
     kill "$SERVER_PID" 2>/dev/null || true
     wait "$SERVER_PID" 2>/dev/null || true
   fi
+  [ -z "$WEXO_PID" ] || kill -KILL "$WEXO_PID" 2>/dev/null || true
   # systemd is the first process of its namespace: all of it ends with it.
   [ -z "$SYSTEMD_PID" ] || kill -KILL "$SYSTEMD_PID" 2>/dev/null || true
   if [ -n "$BOOT_PID" ]; then
@@ -148,6 +150,26 @@ phone list inbox | grep -q "Buy oat milk" || fail "the task did not reach the se
 # folder, never beside itself, even when root runs it.
 [ ! -e "$R/usr/bin/data" ] || fail "wexo-cli made /usr/bin/data"
 [ -f "$R/tmp/laptop/.local/share/wexo/data/wexo.utf8.db" ] || fail "no database in ~/.local/share/wexo/data"
+
+echo "== wexo starts from the installed files"
+# Without a display or a stored account it opens its data folder and waits
+# in the login dialog (drawn off screen).
+mkdir -p -m 0700 "$R/tmp/desk/run"
+chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/desk LANG=C.UTF-8 \
+  XDG_RUNTIME_DIR=/tmp/desk/run QT_QPA_PLATFORM=offscreen \
+  wexo --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" >"$WORK/wexo.log" 2>&1 &
+WEXO_PID=$!
+lock=$R/tmp/desk/.local/share/wexo/data/wexo.lock
+for _ in $(seq 1 100); do
+  grep -q "^wexo (pid" "$lock" 2>/dev/null && break
+  kill -0 "$WEXO_PID" 2>/dev/null || fail "wexo ended: $(cat "$WORK/wexo.log")"
+  sleep 0.1
+done
+grep -q "^wexo (pid" "$lock" 2>/dev/null || fail "wexo did not open its data folder: $(cat "$WORK/wexo.log")"
+[ -f "$R/tmp/desk/.local/share/wexo/data/wexo.utf8.db" ] || fail "wexo made no database"
+kill -TERM "$WEXO_PID"
+wait "$WEXO_PID" 2>/dev/null || true
+[ ! -e "$R/usr/bin/data" ] || fail "wexo made /usr/bin/data"
 
 kill -TERM "$SERVER_PID"
 wait "$SERVER_PID" || fail "wexo-server did not stop cleanly on SIGTERM: $(cat "$WORK/server.log")"
