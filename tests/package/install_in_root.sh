@@ -5,8 +5,8 @@
 # administrator and a user meet: the service's user, folders, settings,
 # certificate and unit; the service running as its user with the packaged
 # settings, started by hand and then by systemd itself with the unit's
-# sandbox; wexo-cli devices syncing through it; wexo starting; removal
-# keeping the accounts' data. Exits 77 (skipped) where no such root can be made: not
+# sandbox; wexo-cli devices syncing through it; wexo logging in, syncing
+# and never replacing itself; removal keeping the accounts' data. Exits 77 (skipped) where no such root can be made: not
 # root, or no mount namespace or overlay allowed.
 set -euo pipefail
 DEBS=$(cd "$1" && pwd)
@@ -20,7 +20,6 @@ fi
 
 WORK=$(mktemp -d /tmp/wexo-package-root.XXXXXX)
 SERVER_PID=
-WEXO_PID=
 BOOT_PID=
 SYSTEMD_PID=
 cleanup() {
@@ -28,7 +27,6 @@ cleanup() {
     kill "$SERVER_PID" 2>/dev/null || true
     wait "$SERVER_PID" 2>/dev/null || true
   fi
-  [ -z "$WEXO_PID" ] || kill -KILL "$WEXO_PID" 2>/dev/null || true
   # systemd is the first process of its namespace: all of it ends with it.
   [ -z "$SYSTEMD_PID" ] || kill -KILL "$SYSTEMD_PID" 2>/dev/null || true
   if [ -n "$BOOT_PID" ]; then
@@ -118,12 +116,12 @@ read -r -a EXEC <<<"$(sed -n 's/^ExecStart=//p' "$UNIT")"
 umask "$(sed -n 's/^UMask=//p' "$UNIT")"
 chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/var/lib/wexo-server LANG=C.UTF-8 \
   setpriv --reuid wexo-server --regid wexo-server --init-groups --no-new-privs -- \
-  "${EXEC[@]}" --listen 127.0.0.1:0 --port-file /var/lib/wexo-server/port >"$WORK/server.log" 2>&1 &
+  "${EXEC[@]}" --listen 127.0.0.1:0 --port-file /var/lib/wexo-server/port >"$R/tmp/server.log" 2>&1 &
 SERVER_PID=$!
 umask 022
 for _ in $(seq 1 200); do
   [ -s "$R/var/lib/wexo-server/port" ] && break
-  kill -0 "$SERVER_PID" 2>/dev/null || fail "wexo-server ended: $(cat "$WORK/server.log")"
+  kill -0 "$SERVER_PID" 2>/dev/null || fail "wexo-server ended: $(cat "$R/tmp/server.log")"
   sleep 0.1
 done
 PORT=$(cat "$R/var/lib/wexo-server/port")
@@ -151,28 +149,42 @@ phone list inbox | grep -q "Buy oat milk" || fail "the task did not reach the se
 [ ! -e "$R/usr/bin/data" ] || fail "wexo-cli made /usr/bin/data"
 [ -f "$R/tmp/laptop/.local/share/wexo/data/wexo.utf8.db" ] || fail "no database in ~/.local/share/wexo/data"
 
-echo "== wexo starts from the installed files"
-# Without a display or a stored account it opens its data folder and waits
-# in the login dialog (drawn off screen).
-mkdir -p -m 0700 "$R/tmp/desk/run"
-chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/tmp/desk LANG=C.UTF-8 \
-  XDG_RUNTIME_DIR=/tmp/desk/run QT_QPA_PLATFORM=offscreen \
-  wexo --api-url "https://localhost:$PORT" --ca-file "$CONFIG_DIR/tls/cert.pem" >"$WORK/wexo.log" 2>&1 &
-WEXO_PID=$!
-lock=$R/tmp/desk/.local/share/wexo/data/wexo.lock
-for _ in $(seq 1 100); do
-  grep -q "^wexo (pid" "$lock" 2>/dev/null && break
-  kill -0 "$WEXO_PID" 2>/dev/null || fail "wexo ended: $(cat "$WORK/wexo.log")"
-  sleep 0.1
-done
-grep -q "^wexo (pid" "$lock" 2>/dev/null || fail "wexo did not open its data folder: $(cat "$WORK/wexo.log")"
-[ -f "$R/tmp/desk/.local/share/wexo/data/wexo.utf8.db" ] || fail "wexo made no database"
-kill -TERM "$WEXO_PID"
-wait "$WEXO_PID" 2>/dev/null || true
+echo "== wexo logs in, syncs, and never replaces itself"
+# A signed release 9.9.9 on the service, and the desktop user trusting its
+# key: the installed wexo (even run by root, who may write /usr/bin) only
+# tells that it exists; the same program copied to a folder of its own
+# fetches and installs it, which shows that the offer was one to take.
+as_service wexo-server release keygen --config "$CONFIG" >/dev/null 2>&1 || fail "release keygen"
+echo "the next version" >"$R/tmp/wexo-9.9.9"
+as_service wexo-server release add /tmp/wexo-9.9.9 --version 9.9.9 --config "$CONFIG" \
+  --public-url "https://localhost:$PORT" >/dev/null 2>&1 || fail "release add"
+cp "$(dirname "$0")/desktop_session.sh" "$R/tmp/desktop_session.sh"
+desktop() {  # HOME PROGRAM
+  mkdir -p "$R$1/.config/wexo" "$R$1/run"
+  chmod 0700 "$R$1/run"
+  printf 'wexo-registry 1\nkey Software\\Fennlight\\WexoService\nstring UpdateKey %s\n' \
+    "$(cat "$R/var/lib/wexo-server/release-key.pub")" >"$R$1/.config/wexo/registry"
+  # Its own process namespace: the session bus and keyring end with it.
+  unshare --pid --fork --kill-child chroot "$R" /usr/bin/env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME="$1" XDG_RUNTIME_DIR="$1/run" LANG=C.UTF-8 dbus-run-session -- \
+    sh /tmp/desktop_session.sh "https://localhost:$PORT" "$CONFIG_DIR/tls/cert.pem" "$2" /tmp/server.log \
+    2>"$WORK/desktop.log" || fail "$(cat "$WORK/desktop.log")"
+}
+installed=$(sha256sum <"$R/usr/bin/wexo")
+desktop /tmp/desk /usr/bin/wexo
+[ -f "$R/tmp/desk/.local/share/wexo/data/wexo.utf8.db" ] || fail "wexo keeps no database in ~/.local/share/wexo/data"
 [ ! -e "$R/usr/bin/data" ] || fail "wexo made /usr/bin/data"
+! grep -q '"GET /releases/' "$R/tmp/server.log" || fail "the installed wexo downloaded the release"
+[ "$(sha256sum <"$R/usr/bin/wexo")" = "$installed" ] || fail "the installed wexo was replaced"
+[ ! -e "$R/usr/bin/wexo.new" ] || fail "the installed wexo left wexo.new"
+mkdir -p "$R/opt/wexo-portable"
+cp "$R/usr/bin/wexo" "$R/opt/wexo-portable/wexo"
+desktop /tmp/portable /opt/wexo-portable/wexo
+grep -q '"GET /releases/wexo-9.9.9"' "$R/tmp/server.log" || fail "the portable wexo did not fetch the release"
+cmp -s "$R/opt/wexo-portable/wexo" "$R/tmp/wexo-9.9.9" || fail "the portable wexo did not install the release"
 
 kill -TERM "$SERVER_PID"
-wait "$SERVER_PID" || fail "wexo-server did not stop cleanly on SIGTERM: $(cat "$WORK/server.log")"
+wait "$SERVER_PID" || fail "wexo-server did not stop cleanly on SIGTERM: $(cat "$R/tmp/server.log")"
 SERVER_PID=
 
 echo "== the service under systemd"
