@@ -102,6 +102,10 @@ class Packages(unittest.TestCase):
         self.assertIn("\nExec=wexo\n", text)
         self.assertIn("\nStartupWMClass=wexo\n", text)
         self.assertIn(f"\nIcon={APP_ID}\n", text)
+        # The program names its desktop entry itself (the Wayland app id, the
+        # notifications' desktop-entry): Qt keeps such literals in UTF-16.
+        with open(self.path(self.prefix, "bin", "wexo"), "rb") as f:
+            self.assertIn(APP_ID.encode("utf-16-le"), f.read())
 
     def test_metainfo_validates_and_names_the_desktop_entry(self):
         metainfo = self.path(self.prefix, "share", "metainfo", f"{APP_ID}.metainfo.xml")
