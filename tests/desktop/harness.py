@@ -20,6 +20,8 @@ import unittest
 BIN = os.environ.get("WEXO_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHOTS = os.environ.get("WEXO_SCREENSHOT_DIR")
+# libfaketime (package faketime): a device whose clock the test sets.
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
 def wait_for(what, check, timeout=20.0, interval=0.1):
@@ -328,10 +330,16 @@ class Device:
         os.makedirs(self.config)
         self.proc = None
         self.log_path = os.path.join(base, "wexo.log")
+        # The local time the device's programs start at ("YYYY-MM-DD HH:MM:SS",
+        # then running on), or None for the real one.
+        self.clock = None
 
     def env(self):
         env = dict(self.desktop.env)
         env.update({"WEXO_DATA_DIR": self.data, "XDG_CONFIG_HOME": self.config})
+        if self.clock:
+            env.update({"LD_PRELOAD": FAKETIME, "FAKETIME": "@" + self.clock, "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                        "FAKETIME_NO_CACHE": "1"})
         return env
 
     def options(self):
@@ -410,6 +418,14 @@ class Device:
                     raise
         self.desktop.key(*keys)
 
+    def button_menu(self, name, *keys):
+        """Presses a menu button by its accessible name and, once its menu
+        shows, chooses by keyboard."""
+        before = set(self.windows())
+        self.tree().press(name, role="push button")
+        wait_for(f"the menu of {name}", lambda: set(self.windows()) - before)
+        self.desktop.key(*keys)
+
     def stop(self, sig=signal.SIGTERM, timeout=20):
         if self.proc and self.proc.poll() is None:
             self.proc.send_signal(sig)
@@ -448,10 +464,21 @@ class Device:
         finally:
             con.close()
 
-    def task_tags(self, task_id):
+    def task_tags(self, task_id, repeat_no=""):
         con = sqlite3.connect(f"file:{self.database()}?mode=ro", uri=True, timeout=10)
         try:
-            return sorted(r[0] for r in con.execute("SELECT tag FROM task_tag WHERE taskid = ?", (task_id,)))
+            return sorted(r[0] for r in con.execute("SELECT tag FROM task_tag WHERE taskid = ? AND repeat_no = ?",
+                                                    (task_id, repeat_no)))
+        finally:
+            con.close()
+
+    def reminders(self, task_id):
+        """The task's reminder rows (every occurrence), read beside the program."""
+        con = sqlite3.connect(f"file:{self.database()}?mode=ro", uri=True, timeout=10)
+        con.row_factory = sqlite3.Row
+        try:
+            return [dict(r) for r in con.execute("SELECT * FROM reminder WHERE taskid = ? ORDER BY repeat_no, time",
+                                                 (task_id,))]
         finally:
             con.close()
 
