@@ -220,7 +220,19 @@ class Desktop:
             os.kill(self.bus_pid, signal.SIGTERM)
         except (ProcessLookupError, AttributeError):
             pass
-        self.run(["pkill", "-f", f"gnome-keyring-daemon.*{self.env['XDG_RUNTIME_DIR']}"], check=False)
+        # The keyring daemon forks away from its starter: found by the
+        # runtime folder in its environment.
+        marker = ("XDG_RUNTIME_DIR=" + self.env["XDG_RUNTIME_DIR"]).encode()
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    if b"gnome-keyring-daemon" not in f.read():
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        os.kill(int(pid), signal.SIGTERM)
+            except (OSError, ProcessLookupError):
+                continue
 
 
 class AppTree:

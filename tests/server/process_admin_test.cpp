@@ -109,6 +109,13 @@ struct TlsConnection {
     void Write(const std::string& text) {
         SSL_write(ssl, text.data(), static_cast<int>(text.size()));
     }
+    // Reads until `marker` has come (or the connection ends).
+    std::string ReadUntil(const std::string& marker) {
+        std::string all;
+        char c;
+        while (all.find(marker) == std::string::npos && SSL_read(ssl, &c, 1) == 1) all += c;
+        return all;
+    }
     std::string ReadAll() {
         std::string all;
         char buffer[4096];
@@ -141,7 +148,9 @@ TEST_P(AdminTest, sigtermFinishesTheRequestInFlightThenEnds) {
     ASSERT_TRUE(m_server->Start(&why)) << why;
     const int port = m_server->Port();
 
-    // A task post whose body is half sent when the stop comes.
+    // A task post whose body is half sent when the stop comes. The server's
+    // "100 Continue" shows it has the head and is reading the body: the
+    // request is in flight, not a connection still waiting for one.
     const std::string body = TaskBody("in-flight", "Sent across the stop");
     TlsConnection connection;
     ASSERT_TRUE(connection.Open(port));
@@ -149,8 +158,11 @@ TEST_P(AdminTest, sigtermFinishesTheRequestInFlightThenEnds) {
         "POST /v1/tasks HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
         "Authorization: Basic " +
         Base64Encode("alice:alice-password") +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\n\r\n" + body.substr(0, body.size() / 2));
+        "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n");
+    const std::string interim = connection.ReadUntil("\r\n\r\n");
+    ASSERT_EQ(interim.rfind("HTTP/1.1 100", 0), 0u) << interim;
+    connection.Write(body.substr(0, body.size() / 2));
 
     kill(m_server->Pid(), SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);

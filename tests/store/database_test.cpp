@@ -253,6 +253,16 @@ TEST(DataDir, shouldPreferTheCommandLineThenTheEnvironment) {
     EXPECT_EQ(wexo::ResolveDataDir(), "/from/env");
 }
 
+TEST(DataDir, shouldNeverKeepDataBesideAProgramOfTheSystemsPackages) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/usr/bin", true},        {"/usr/local/bin", true}, {"/usr", true},
+        {"/usr/lib/wexo/", true},  {"/opt/wexo", false},     {"/home/ann/wexo", false},
+        {"/usr/../home/x", false}, {"/usrlocal/bin", false}, {"/tmp/usr/bin", false},
+    };
+    for (const auto& [folder, system] : cases)
+        EXPECT_EQ(wexo::IsSystemProgramFolder(folder), system) << folder;
+}
+
 TEST(DataDirLock, shouldLetOnlyOneProcessHoldTheFolder) {
     TempDir dir;
     wexo::DataDirLock first;
