@@ -84,6 +84,8 @@ LoginResult Login(Session& session, const LoginRequest& request) {
     again.bAutoLogin = autoLogin;
     if (request.connection && !request.bRelogin) ApplyConnection(again, *request.connection);
     if (!SaveUserSetting(again)) return fail(LoginOutcome::NotSaved, lpWxLoginNotSaved);
+    // A service named on the command line for this login stays the service.
+    session.KeepCommandLineService();
 
     if (result.bResetDone) {
         g_hSyncEvent.Set();

@@ -39,6 +39,23 @@ Session::~Session() {
     StopDataLayer();
 }
 
+bool Session::KeepCommandLineService() const {
+    const ServiceAddresses& given = m_options.commandLine;
+    if (given.sApiBase.empty() && given.sUpdateServer.empty() && given.sAccountSite.empty() &&
+        m_options.sExtraCaFile.empty())
+        return true;
+    ServiceSettings settings = LoadServiceSettings();
+    if (!given.sApiBase.empty()) settings.addresses.sApiBase = given.sApiBase;
+    if (!given.sUpdateServer.empty()) settings.addresses.sUpdateServer = given.sUpdateServer;
+    if (!given.sAccountSite.empty()) settings.addresses.sAccountSite = given.sAccountSite;
+    if (!m_options.sExtraCaFile.empty()) {
+        std::error_code ec;
+        const fs::path ca = fs::absolute(m_options.sExtraCaFile, ec);
+        settings.sExtraCaFile = ec ? m_options.sExtraCaFile : ca.string();
+    }
+    return SaveServiceSettings(settings);
+}
+
 WxResult Session::StartDataLayer() {
     if (int err = m_lock.Acquire(m_sDataDir, m_options.sProgram, &m_sLockHolder))
         return static_cast<WxResult>(err);

@@ -74,7 +74,11 @@ TEST(SoakE2E, shouldKeepEveryAcknowledgedEditWhileBothDevicesSync) {
     syncer.Login("soak", "pw-soak-secret");
     editor.Login("soak", "pw-soak-secret");
 
-    constexpr int kTasks = 6;
+    // Each device adds at most kTagsPerDevice tags to a task, so that a task
+    // stays within the service's 100 tags however fast the machine edits;
+    // when every task is full, the device only syncs.
+    constexpr int kTasks = 48;
+    constexpr std::size_t kTagsPerDevice = 45;
     std::vector<std::string> tasks;
     for (int i = 0; i < kTasks; ++i)
         tasks.push_back(
@@ -97,7 +101,17 @@ TEST(SoakE2E, shouldKeepEveryAcknowledgedEditWhileBothDevicesSync) {
                 if (device.Sync().exitCode != 0) ++edits.nFailedSyncs;
                 continue;
             }
-            const std::string& task = tasks[static_cast<size_t>(n) % tasks.size()];
+            const std::string* next = nullptr;
+            for (std::size_t k = 0; k < tasks.size() && !next; ++k) {
+                const std::string& candidate =
+                    tasks[(static_cast<std::size_t>(n) + k) % tasks.size()];
+                if (edits.added[candidate].size() < kTagsPerDevice) next = &candidate;
+            }
+            if (!next) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                continue;
+            }
+            const std::string& task = *next;
             const std::string tag = prefix + std::to_string(n);
             ++edits.nEdits;
             if (AddTag(device, task, tag))
