@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <mutex>
 
+#include "calendar_files.h"
 #include "editor/quick_add.h"
 #include "editor/task_editor.h"
 #include "hotkeys.h"
@@ -25,6 +26,7 @@
 #include "uikit/wx_menu.h"
 #include "uikit/wx_pictures.h"
 #include "uikit/wx_static.h"
+#include "undo_keeper.h"
 #include "view/left_panel.h"
 #include "view/multi_list_view.h"
 #include "view/schedule_list.h"
@@ -41,6 +43,8 @@ constexpr int kTraySettings = 32775;
 constexpr int kTrayOpen = 32777;
 constexpr int kTrayQuickAdd = 32778;
 constexpr int kTrayAbout = 32779;
+constexpr int kTrayImport = 32780;
+constexpr int kTrayExport = 32781;
 
 constexpr int kLeftWidth = 178;
 constexpr int kTitleHeight = 28;
@@ -109,6 +113,16 @@ CWexoDlg::CWexoDlg(Session& session, SyncBridge& bridge, GlobalHotkeys& hotkeys,
     style.nPadBottom = 3;
     m_pStatus->SetStyle(style);
     m_pStatus->setAccessibleName(QStringLiteral("Status"));
+    m_pUndoLink = new CWxStatic(this);
+    m_pUndoLink->setObjectName(QStringLiteral("UndoLink"));
+    style.nFontFlags = WxStaticStyle::Underline;
+    style.crText = QColor(12, 143, 211);
+    m_pUndoLink->SetStyle(style);
+    m_pUndoLink->setCursor(Qt::PointingHandCursor);
+    m_pUndoLink->hide();
+    connect(m_pUndoLink, &CWxStatic::clicked, this, &CWexoDlg::UndoLastChange);
+    m_undo = std::make_unique<UndoKeeper>(m_session.Store());
+    connect(m_undo.get(), &UndoKeeper::recorded, this, &CWexoDlg::ShowUndoNote);
     m_pSyncButton = new CWxBitmapButton(this);
     m_pSyncButton->setObjectName(QStringLiteral("SyncButton"));
     m_pSyncButton->SetFace(QStringLiteral("sync"), 16, 17);
@@ -206,6 +220,9 @@ void CWexoDlg::FillTrayMenu(CWxMenu& menu) {
     menu.AddItem(kTrayLogout, CWxMenuText{Utf8(lpWxTrayLogout)});
     menu.AddSeparator();
     menu.AddItem(kTrayExit, CWxMenuText{Utf8(lpWxTrayExit)});
+    menu.AddSeparator();
+    menu.AddItem(kTrayImport, CWxMenuText{Utf8(lpWxMenuImport)});
+    menu.AddItem(kTrayExport, CWxMenuText{Utf8(lpWxMenuExport)});
 }
 
 void CWexoDlg::OnTrayCommand(int command) {
@@ -230,6 +247,17 @@ void CWexoDlg::OnTrayCommand(int command) {
             break;
         case kTrayExit:
             Exit();
+            break;
+        case kTrayImport:
+        case kTrayExport:
+            RunMenuDialog([this, command](QWidget* parent) {
+                m_pListPage->View().CloseEditor();
+                const QString text = command == kTrayImport
+                                         ? ImportCalendarFile(parent, m_session.Store())
+                                         : ExportCalendarFile(parent, m_session.Store());
+                m_board->Refresh();
+                if (!text.isEmpty()) SetStatusText(text);
+            });
             break;
         default:
             break;
@@ -256,7 +284,13 @@ void CWexoDlg::LayOut() {
     const int bandTop = height() - 24;
     const QSize sync = m_pSyncButton->size();
     m_pSyncButton->move(width() - 30 - sync.width(), bandTop + (24 - sync.height()) / 2);
-    m_pStatus->setGeometry(m_pSyncButton->x() - 12 - 500, bandTop + (24 - 17) / 2, 500, 17);
+    int statusRight = m_pSyncButton->x() - 12;
+    if (m_pUndoLink->isVisible()) {
+        const int link = m_pUndoLink->sizeHint().width() + 2;
+        m_pUndoLink->setGeometry(statusRight - link, bandTop + (24 - 17) / 2, link, 17);
+        statusRight -= link + 4;
+    }
+    m_pStatus->setGeometry(statusRight - 500, bandTop + (24 - 17) / 2, 500, 17);
 }
 
 void CWexoDlg::resizeEvent(QResizeEvent* event) {
@@ -313,6 +347,10 @@ void CWexoDlg::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if ((event->modifiers() & Qt::AltModifier) && key >= Qt::Key_1 && key <= Qt::Key_8) {
         SelectBox(static_cast<Box>(key - Qt::Key_1));
+        return;
+    }
+    if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_Z) {
+        UndoLastChange();
         return;
     }
     if ((event->modifiers() & Qt::ControlModifier) && key == Qt::Key_N) {
@@ -456,8 +494,34 @@ void CWexoDlg::UpdateStatusLine() {
 }
 
 void CWexoDlg::SetStatusText(const QString& text) {
+    if (m_pUndoLink->isVisible()) {
+        m_pUndoLink->hide();
+        LayOut();
+    }
     m_pStatus->SetText(text);
     m_pStatus->setAccessibleName(text);
+}
+
+void CWexoDlg::ShowUndoNote(const QString& note) {
+    QString text, link;
+    UndoKeeper::SplitNote(note, text, link);
+    SetStatusText(text);
+    m_pStatus->setAccessibleName(note);
+    if (link.isEmpty()) return;
+    m_pUndoLink->SetText(link);
+    m_pUndoLink->setAccessibleName(link);
+    m_pUndoLink->show();
+    LayOut();
+}
+
+void CWexoDlg::UndoLastChange() {
+    // An open editor writes its copy back when it closes: it closes first,
+    // so that its change is the newest and nothing overwrites the undo.
+    if (!m_undo) return;
+    m_pListPage->View().CloseEditor();
+    const QString text = m_undo->Undo();
+    m_board->Refresh();
+    SetStatusText(text);
 }
 
 QString CWexoDlg::StatusText() const {
@@ -558,6 +622,8 @@ void CWexoDlg::Exit() {
     SavePlacement(PlacementOf(*this));
     m_bEnded = true;
     m_clock.stop();
+    // The session closes the store before this window goes.
+    m_undo.reset();
     hide();
     m_pQuickAdd->hide();
     emit ended(MainWindowEnd::Exit);
@@ -573,6 +639,7 @@ void CWexoDlg::Logout() {
     if (!m_dialogs.logout(this)) return;
     m_bEnded = true;
     m_clock.stop();
+    m_undo.reset();
     hide();
     m_pQuickAdd->hide();
     emit ended(MainWindowEnd::Logout);

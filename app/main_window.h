@@ -25,6 +25,7 @@ class GlobalHotkeys;
 class ReminderNotifications;
 class SearchMode;
 class SyncBridge;
+class UndoKeeper;
 
 // The windows and dialogs the main window runs that live in other parts of
 // the program; each may be missing (the command then does nothing).
@@ -108,6 +109,10 @@ public:
     // The check every 60th tick: due popup reminders shown and notified.
     void CheckReminders();
 
+    // Ctrl+Z and the status line's link: the newest change taken back.
+    void UndoLastChange();
+    CWxStatic* UndoLink() const { return m_pUndoLink; }
+
 signals:
     void ended(MainWindowEnd end);
 
@@ -129,6 +134,7 @@ private:
     void LayOut();
     void OnHotkey(int id);
     void OpenTask(const TaskKey& key);
+    void ShowUndoNote(const QString& note);
 
     Session& m_session;
     SyncBridge& m_bridge;
@@ -138,10 +144,12 @@ private:
     std::unique_ptr<BoxBoard> m_board;
     std::unique_ptr<TaskCommands> m_commands;
     std::unique_ptr<ReminderCheck> m_reminders;
+    std::unique_ptr<UndoKeeper> m_undo;
 
     CLeftPanelDlg* m_pLeftPanel = nullptr;
     CScheduleListDlg* m_pListPage = nullptr;
     CWxStatic* m_pStatus = nullptr;
+    CWxStatic* m_pUndoLink = nullptr;
     CWxStatic* m_pSeparator = nullptr;
     CWxBitmapButton* m_pSyncButton = nullptr;
     CQuickAddDlg* m_pQuickAdd = nullptr;

@@ -59,10 +59,12 @@ bool ReminderNotifications::Notify(const TaskKey& key, const QString& title,
                 << QStringLiteral("done") << QString::fromUtf8(lpWxNotifyDone);
     QVariantMap hints;
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(uchar(1)));
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("wexo"));
-    const QDBusReply<uint> reply = server.call(
-        QStringLiteral("Notify"), QStringLiteral("Wexo"), uint(0), QStringLiteral("wexo"), title,
-        lines.join(QLatin1Char('\n')), actions, hints, int(-1));
+    // The name of the installed desktop entry and icon.
+    const QString programId = QStringLiteral("io.github.wexo.Wexo");
+    hints.insert(QStringLiteral("desktop-entry"), programId);
+    const QDBusReply<uint> reply =
+        server.call(QStringLiteral("Notify"), QStringLiteral("Wexo"), uint(0), programId, title,
+                    lines.join(QLatin1Char('\n')), actions, hints, int(-1));
     if (!reply.isValid()) return false;
     m_sent[reply.value()] = key;
     return true;

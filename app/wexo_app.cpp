@@ -71,7 +71,7 @@ int AnswerOnTheTerminal(const CommandLine& line) {
 CWexoApp::CWexoApp(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("wexo"));
     setApplicationVersion(QString::fromLatin1(kVersion));
-    setDesktopFileName(QStringLiteral("wexo"));
+    setDesktopFileName(QStringLiteral("io.github.wexo.Wexo"));
     setQuitOnLastWindowClosed(false);
 }
 

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 #include <set>
 
@@ -6,10 +7,12 @@
 #include "domain/date_text.h"
 #include "lang/language_table.h"
 #include "session/account.h"
+#include "settings/registry_file.h"
 #include "settings/session_account.h"
 #include "settings/stored_account.h"
 #include "settings/user_setting.h"
 #include "sync/net_status.h"
+#include "terminal_text.h"
 
 namespace wexo::cli {
 
@@ -63,6 +66,12 @@ int Login(CliContext& context, const Args& args) {
                      lpWxRemoveDataPrompt);
         return kExitFailure;
     }
+    if (result.outcome == LoginOutcome::NotSaved) {
+        std::fprintf(stderr, "wexo-cli: %s (%s%s%s)\n", result.message,
+                     RegistryFile::DefaultPath().c_str(), result.code != WX_OK ? ": " : "",
+                     result.code != WX_OK ? std::strerror(static_cast<int>(result.code)) : "");
+        return kExitFailure;
+    }
     if (result.outcome != LoginOutcome::Done) {
         std::fprintf(stderr, "wexo-cli: %s", result.message ? result.message : "login failed");
         if (result.outcome == LoginOutcome::NoNetwork)
@@ -74,7 +83,7 @@ int Login(CliContext& context, const Args& args) {
     if (request.bAutoLogin && result.secret.code != WX_OK)
         std::fprintf(stderr, "wexo-cli: the password was not stored (%s); sync will ask for it\n",
                      result.secret.sReason.c_str());
-    std::printf("logged in as %s\n", request.sAccount.c_str());
+    std::printf("logged in as %s\n", TerminalText(request.sAccount).c_str());
     return kExitOk;
 }
 
@@ -142,7 +151,8 @@ int Status(CliContext& context, const Args&) {
     std::printf("database:     %s%s\n", store.DatabasePath().c_str(),
                 store.Utf8Text() ? "" : " (legacy, to be migrated)");
     const std::string account = GetSessionAccount();
-    std::printf("account:      %s%s\n", account.empty() ? "(not logged in)" : account.c_str(),
+    std::printf("account:      %s%s\n",
+                account.empty() ? "(not logged in)" : TerminalText(account).c_str(),
                 g_bAutoLogin ? " (auto-login)" : "");
     std::printf("service:      %s\n", session.Addresses().sApiBase.c_str());
     std::printf("last sync:    %s\n",

@@ -12,8 +12,17 @@
 #include "planning/planning_result.h"
 #include "sync/http_client.h"
 #include "sync/net_status.h"
+#include "terminal_text.h"
 
 namespace wexo::cli {
+
+CliContext::~CliContext() {
+    SealJournal();
+}
+
+void CliContext::SealJournal() {
+    if (m_journal) m_journal->Seal();
+}
 
 int CliContext::Open() {
     m_session = std::make_unique<Session>(m_options);
@@ -27,6 +36,11 @@ int CliContext::Open() {
                                             : m_session->LockHolder().c_str());
         return kExitBusy;
     }
+    if (code == WX_E_DB_FOREIGN) {
+        std::fprintf(stderr, "wexo-cli: %s; move it away or use another --data-dir\n",
+                     m_session->Store().LastError().c_str());
+        return kExitFailure;
+    }
     if (code == WX_E_STORE_START) {
         std::fprintf(stderr, "wexo-cli: cannot open the database in %s: %s\n",
                      m_session->DataDir().c_str(), m_session->Store().LastError().c_str());
@@ -37,6 +51,7 @@ int CliContext::Open() {
                      m_session->DataDir().c_str(), std::strerror(static_cast<int>(code)));
         return kExitFailure;
     }
+    m_journal = std::make_unique<UndoJournal>(m_session->Store());
     return kExitOk;
 }
 
@@ -112,7 +127,9 @@ std::string ShortId(const TaskRecord& task) {
     return id;
 }
 
-int CurrentBox(const TaskRecord& task, const TaskStore& store) { return BoxShowing(store, task); }
+int CurrentBox(const TaskRecord& task, const TaskStore& store) {
+    return BoxShowing(store, task);
+}
 
 TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
     std::string prefix = reference;
@@ -146,7 +163,8 @@ TaskRecord* ResolveTask(TaskStore& store, const std::string& reference) {
         std::fprintf(stderr, "wexo-cli: \"%s\" names %zu tasks; give more of the id:\n",
                      reference.c_str(), matches.size());
         for (const TaskRecord* t : matches)
-            std::fprintf(stderr, "  %s  %s\n", t->sId.c_str(), t->sTitle.c_str());
+            std::fprintf(stderr, "  %s  %s\n", TerminalText(t->sId).c_str(),
+                         TerminalText(t->sTitle).c_str());
         return nullptr;
     }
     if (occurrenceGiven) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli_args.h"
+#include "domain/undo.h"
 #include "planning/boxes.h"
 #include "session/session.h"
 
@@ -21,6 +22,12 @@ inline constexpr int kExitBusy = 3;     // the data folder is in use
 class CliContext {
 public:
     explicit CliContext(SessionOptions options) : m_options(std::move(options)) {}
+    CliContext(const CliContext&) = delete;
+    CliContext& operator=(const CliContext&) = delete;
+    ~CliContext();
+    // The command's changes become one entry of the undo journal (the
+    // program ends without destructors).
+    void SealJournal();
 
     // Opens the session's data layer; on failure prints why and returns the
     // exit code (kExitOk when the store is ready).
@@ -29,6 +36,8 @@ public:
     void SkipLoading() { m_options.bLoadStore = false; }
     Session& GetSession() { return *m_session; }
     TaskStore& Store() { return m_session->Store(); }
+    // Records the user's changes from Open() on.
+    UndoJournal& Journal() { return *m_journal; }
 
     // Reads a password from standard input (--password-stdin) or, on a
     // terminal, from a prompt without echo. Empty when none could be read.
@@ -41,6 +50,7 @@ public:
 private:
     SessionOptions m_options;
     std::unique_ptr<Session> m_session;
+    std::unique_ptr<UndoJournal> m_journal;
 };
 
 // A task named on the command line: a unique prefix of its id, optionally
@@ -71,6 +81,9 @@ int RunAccountCommand(CliContext& context, const std::string& command,
                       const std::vector<std::string>& words);
 bool IsTaskCommand(const std::string& command);
 int RunSearchCommand(CliContext& context, const std::vector<std::string>& words);
+int RunUndoCommand(CliContext& context, const std::vector<std::string>& words);
+int RunExportCommand(CliContext& context, const std::vector<std::string>& words);
+int RunImportCommand(CliContext& context, const std::vector<std::string>& words);
 bool IsAccountCommand(const std::string& command);
 
 }  // namespace wexo::cli

@@ -1,5 +1,6 @@
 // wexo-cli: Wexo's store, planning and sync from the command line.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -36,6 +37,13 @@ constexpr const char* kUsage =
     "  empty [--yes]            erase every task of the Trash\n"
     "  search TEXT [--json]     tasks of every box whose title, notes, project, context or tags\n"
     "                           hold every word (#tag, @context, +project, \"a phrase\")\n"
+    "  undo                     take back the last change (of the last 50) made here or in the\n"
+    "                           desktop program: done, undone, trash, untrash, delete, move,\n"
+    "                           edit, archive, empty; it is sent with the next sync\n"
+    "  export --ics FILE [BOX...]\n"
+    "                           write the tasks of the boxes (all when none) to an iCalendar\n"
+    "                           file (- for standard output)\n"
+    "  import --ics FILE        add the tasks of an iCalendar file (all or none)\n"
     "Account and sync:\n"
     "  login [USER] [--auto-login] [--yes]   (the password is read from the terminal or stdin)\n"
     "  logout [--sync [--force]]\n"
@@ -58,6 +66,7 @@ constexpr const char* kUsage =
 int main(int argc, char** argv) {
     wexo::SessionOptions options;
     options.sProgram = "wexo-cli";
+    options.bFlushEachCommit = true;
     bool passwordStdin = false;
     std::vector<std::string> words;
     std::string command;
@@ -102,11 +111,29 @@ int main(int argc, char** argv) {
     };
     wexo::cli::CliContext context(options);
     context.bPasswordStdin = passwordStdin;
-    if (command == "search") return wexo::cli::RunSearchCommand(context, words);
-    if (wexo::cli::IsTaskCommand(command))
-        return wexo::cli::RunTaskCommand(context, command, words);
-    if (wexo::cli::IsAccountCommand(command))
-        return wexo::cli::RunAccountCommand(context, command, words);
-    std::fprintf(stderr, "wexo-cli: unknown command \"%s\" (wexo-cli --help)\n", command.c_str());
-    return wexo::cli::kExitUsage;
+    int code = wexo::cli::kExitUsage;
+    if (command == "search") {
+        code = wexo::cli::RunSearchCommand(context, words);
+    } else if (command == "undo") {
+        code = wexo::cli::RunUndoCommand(context, words);
+    } else if (command == "export") {
+        code = wexo::cli::RunExportCommand(context, words);
+    } else if (command == "import") {
+        code = wexo::cli::RunImportCommand(context, words);
+    } else if (wexo::cli::IsTaskCommand(command)) {
+        code = wexo::cli::RunTaskCommand(context, command, words);
+    } else if (wexo::cli::IsAccountCommand(command)) {
+        code = wexo::cli::RunAccountCommand(context, command, words);
+    } else {
+        std::fprintf(stderr, "wexo-cli: unknown command \"%s\" (wexo-cli --help)\n",
+                     command.c_str());
+    }
+    // The command's changes become one entry of the undo journal.
+    context.SealJournal();
+    // Every change is committed and flushed by now. Ending here leaves the
+    // session to the operating system, which takes back the memory and the
+    // data folder's lock at once: freeing 100,000 records one by one would
+    // only make the command slower.
+    std::fflush(nullptr);
+    std::_Exit(code);
 }

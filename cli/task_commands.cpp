@@ -14,25 +14,35 @@
 #include "planning/repeat_rule.h"
 #include "settings/quick_add_setting.h"
 #include "task_options.h"
+#include "terminal_text.h"
 #include "wire/json_values.h"
 #include "wire/record_writers.h"
 
 namespace wexo::cli {
 
-std::string TaskLine(const TaskRecord& t, bool generated) {
-    std::string line = t.tCompleted ? "[x] " : "[ ] ";
-    line += ShortId(t);
+// Appends the task's line to `line` (a list of 100,000 tasks reuses one
+// buffer).
+void AppendTaskLine(const TaskRecord& t, bool generated, std::string& line) {
+    line += t.tCompleted ? "[x] " : "[ ] ";
+    line.append(t.sId, 0, 8);
+    if (!t.sRepeatNo.empty()) line.append(":").append(t.sRepeatNo);
     line += generated ? "* " : "  ";
-    line += t.sTitle;
+    line += TerminalText(t.sTitle);
     const bool timed = !t.bAllDay;
-    if (t.tStartAt) line += "  start " + FormatDateText(t.tStartAt, timed);
-    if (t.tEndAt) line += "  due " + FormatDateText(t.tEndAt, timed);
-    if (!t.sContext.empty()) line += (t.sContext[0] == '@' ? "  " : "  @") + t.sContext;
-    if (!t.sProject.empty()) line += "  +" + t.sProject;
-    for (const std::string& tag : t.vTags) line += "  #" + tag;
-    if (t.nPriority > 0) line += "  !" + std::to_string(t.nPriority);
-    if (!t.sMode.empty()) line += "  (" + t.sMode + ")";
+    if (t.tStartAt) line.append("  start ").append(FormatDateText(t.tStartAt, timed));
+    if (t.tEndAt) line.append("  due ").append(FormatDateText(t.tEndAt, timed));
+    if (!t.sContext.empty())
+        line.append(t.sContext[0] == '@' ? "  " : "  @").append(TerminalText(t.sContext));
+    if (!t.sProject.empty()) line.append("  +").append(TerminalText(t.sProject));
+    for (const std::string& tag : t.vTags) line.append("  #").append(TerminalText(tag));
+    if (t.nPriority > 0) line.append("  !").append(std::to_string(t.nPriority));
+    if (!t.sMode.empty()) line.append("  (").append(TerminalText(t.sMode)).append(")");
     if (!t.sStatusLog.empty()) line += "  ~";
+}
+
+std::string TaskLine(const TaskRecord& t, bool generated) {
+    std::string line;
+    AppendTaskLine(t, generated, line);
     return line;
 }
 
@@ -127,10 +137,10 @@ int Add(CliContext& context, const Args& args) {
         return kExitFailure;
     }
     const int shown = CurrentBox(t, store);
-    std::printf("%s  %s  -> %s\n", t.sId.c_str(), t.sTitle.c_str(),
+    std::printf("%s  %s  -> %s\n", t.sId.c_str(), TerminalText(t.sTitle).c_str(),
                 shown >= 0 ? BoxTitle(static_cast<Box>(shown)) : "?");
     if (parsed.Recognised())
-        std::printf("  read from the title: %s\n", ReadPieces(line, parsed).c_str());
+        std::printf("  read from the title: %s\n", TerminalText(ReadPieces(line, parsed)).c_str());
     return kExitOk;
 }
 
@@ -158,7 +168,7 @@ int Edit(CliContext& context, const Args& args) {
                      store.LastError().c_str());
         return kExitFailure;
     }
-    std::printf("%s  %s  (edited)\n", ShortId(t).c_str(), t.sTitle.c_str());
+    std::printf("%s  %s  (edited)\n", ShortId(t).c_str(), TerminalText(t.sTitle).c_str());
     return kExitOk;
 }
 
@@ -220,11 +230,15 @@ int List(CliContext& context, const Args& args) {
         std::printf("  %s\n", text.c_str());
         return kExitOk;
     }
+    std::string line;
     for (const TaskGroup& group : groups) {
-        if (!group.bHideHeader) std::printf("\n  %s\n", group.sTitle.c_str());
+        if (!group.bHideHeader) std::printf("\n  %s\n", TerminalText(group.sTitle).c_str());
         for (const TaskEntry& e : group.vTasks) {
             const TaskRecord& t = e.Generated() ? e.pGenerated->Task() : *e.pTask;
-            std::printf("    %s\n", TaskLine(t, e.Generated()).c_str());
+            line.assign("    ");
+            AppendTaskLine(t, e.Generated(), line);
+            line += '\n';
+            std::fwrite(line.data(), 1, line.size(), stdout);
         }
     }
     return kExitOk;
@@ -240,29 +254,30 @@ int Show(CliContext& context, const Args& args) {
         return kExitOk;
     }
     const int box = CurrentBox(*t, context.Store());
-    std::printf("id:        %s%s\n", t->sId.c_str(),
-                t->sRepeatNo.empty() ? "" : (":" + t->sRepeatNo).c_str());
-    std::printf("title:     %s\n", t->sTitle.c_str());
+    std::printf("id:        %s\n",
+                TerminalText(t->sRepeatNo.empty() ? t->sId : t->sId + ":" + t->sRepeatNo).c_str());
+    std::printf("title:     %s\n", TerminalText(t->sTitle).c_str());
     std::printf("box:       %s\n", box >= 0 ? BoxTitle(static_cast<Box>(box))
                                             : (t->tArchived ? "archived" : "deleted"));
-    if (!t->sNotes.empty()) std::printf("notes:     %s\n", t->sNotes.c_str());
+    if (!t->sNotes.empty()) std::printf("notes:     %s\n", TerminalText(t->sNotes, true).c_str());
     if (t->tStartAt)
         std::printf("start:     %s\n", FormatDateText(t->tStartAt, !t->bAllDay).c_str());
     if (t->tEndAt) std::printf("deadline:  %s\n", FormatDateText(t->tEndAt, !t->bAllDay).c_str());
-    if (!t->sContext.empty()) std::printf("context:   %s\n", t->sContext.c_str());
-    if (!t->sProject.empty()) std::printf("project:   %s\n", t->sProject.c_str());
+    if (!t->sContext.empty()) std::printf("context:   %s\n", TerminalText(t->sContext).c_str());
+    if (!t->sProject.empty()) std::printf("project:   %s\n", TerminalText(t->sProject).c_str());
     if (!t->vTags.empty()) {
         std::string tags;
-        for (const auto& tag : t->vTags) tags += (tags.empty() ? "" : ", ") + tag;
+        for (const auto& tag : t->vTags) tags += (tags.empty() ? "" : ", ") + TerminalText(tag);
         std::printf("tags:      %s\n", tags.c_str());
     }
     if (t->nPriority > 0) std::printf("priority:  %d\n", t->nPriority);
     RuleDescription rule;
     if (!t->sMode.empty() && DescribeRule(*t, false, rule) == WX_OK && rule.hasRule)
-        std::printf("repeat:    %s\n", rule.sText.c_str());
+        std::printf("repeat:    %s\n", TerminalText(rule.sText).c_str());
     for (const ReminderRecord* r : t->vReminders)
-        std::printf("reminder:  %s %s %s%s\n", r->sMode.c_str(), r->sView.c_str(),
-                    FormatDateText(r->tTime, true).c_str(), r->bSent ? " (sent)" : "");
+        std::printf("reminder:  %s %s %s%s\n", TerminalText(r->sMode).c_str(),
+                    TerminalText(r->sView).c_str(), FormatDateText(r->tTime, true).c_str(),
+                    r->bSent ? " (sent)" : "");
     if (t->tCompleted) std::printf("completed: %s\n", FormatDateText(t->tCompleted, true).c_str());
     std::printf("created:   %s\n", FormatDateText(t->tCreated, true).c_str());
     std::printf("sync:      %s\n",
@@ -270,41 +285,47 @@ int Show(CliContext& context, const Args& args) {
     return kExitOk;
 }
 
-// done, undone, trash, untrash, delete, archive with task ids.
+// done, undone, trash, untrash, delete, archive with task ids: all of them
+// or, when one cannot be named or changed, none.
 int StateChange(CliContext& context, const std::string& command, const Args& args) {
     if (args.Positional().empty()) return Usage((command + " needs one or more task ids").c_str());
+    static const std::pair<const char*, TaskChange> kChanges[] = {
+        {"done", TaskChange::Complete}, {"undone", TaskChange::Reopen},
+        {"trash", TaskChange::Trash},   {"untrash", TaskChange::Untrash},
+        {"delete", TaskChange::Delete}, {"archive", TaskChange::Archive},
+    };
+    TaskChange change = TaskChange::Complete;
+    for (const auto& [name, value] : kChanges)
+        if (command == name) change = value;
     if (int rc = context.Open()) return rc;
     TaskStore& store = context.Store();
-    int rc = kExitOk;
-    for (const std::string& reference : args.Positional()) {
-        TaskRecord* t = ResolveTask(store, reference);
-        if (!t) {
-            rc = kExitFailure;
-            continue;
+    std::vector<TaskKey> keys;
+    std::vector<std::string> lines;
+    bool named = true;
+    // Today's occurrences that are not stored yet are stored on the way, in
+    // the same transaction.
+    const WxResult r = ChangeAllOrNothing(store, [&] {
+        for (const std::string& reference : args.Positional()) {
+            TaskRecord* t = ResolveTask(store, reference);
+            if (!t) {
+                named = false;
+                return WX_ERROR_NOT_FOUND;
+            }
+            keys.push_back(KeyOf(*t));
+            lines.push_back(ShortId(*t) + "  " + TerminalText(t->sTitle) + "  (" + command + ")");
         }
-        const std::string id = t->sId, repeatNo = t->sRepeatNo, title = t->sTitle;
-        WxResult r;
-        if (command == "done")
-            r = store.CompleteTask(id, repeatNo, true, true);
-        else if (command == "undone")
-            r = store.CompleteTask(id, repeatNo, true, false);
-        else if (command == "trash")
-            r = store.TrashTask(id, repeatNo, true, true);
-        else if (command == "untrash")
-            r = store.TrashTask(id, repeatNo, true, false);
-        else if (command == "delete")
-            r = store.DeleteTask(id, repeatNo, true);
+        return ChangeTasks(store, keys, change);
+    });
+    if (r != WX_OK) {
+        if (!named)
+            std::fprintf(stderr, "wexo-cli: nothing was changed\n");
         else
-            r = store.ArchiveTask(id, repeatNo, true);
-        if (r != WX_OK) {
-            std::fprintf(stderr, "wexo-cli: %s %s: %s\n", command.c_str(), reference.c_str(),
-                         ResultText(r).c_str());
-            rc = kExitFailure;
-        } else {
-            std::printf("%s  %s  (%s)\n", ShortId(*t).c_str(), title.c_str(), command.c_str());
-        }
+            std::fprintf(stderr, "wexo-cli: %s: %s (%s); nothing was changed\n", command.c_str(),
+                         ResultText(r).c_str(), store.LastError().c_str());
+        return kExitFailure;
     }
-    return rc;
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    return kExitOk;
 }
 
 // The toolbar's Archive (every task of Completed) and Empty (every task of
@@ -379,7 +400,8 @@ int Move(CliContext& context, const Args& args) {
         return kExitFailure;
     }
     const int now = CurrentBox(*entry.pTask, store);
-    std::printf("%s  %s  -> %s\n", ShortId(*entry.pTask).c_str(), entry.pTask->sTitle.c_str(),
+    std::printf("%s  %s  -> %s\n", ShortId(*entry.pTask).c_str(),
+                TerminalText(entry.pTask->sTitle).c_str(),
                 now >= 0 ? BoxTitle(static_cast<Box>(now)) : "?");
     return kExitOk;
 }

@@ -114,11 +114,7 @@ bool ApplyTaskOptions(TaskRecord& t, const Args& args,
             reminders.push_back(std::move(reminder));
         }
     }
-    if (t.vReminders.size() > static_cast<size_t>(kMaxReminders)) {
-        error = "a task has at most 5 reminders";
-        return false;
-    }
-    return true;
+    return CheckKeepable(t, error);
 }
 
 }  // namespace wexo::cli

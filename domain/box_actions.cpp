@@ -1,6 +1,7 @@
 #include "domain/box_actions.h"
 
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "store/task_store.h"
@@ -56,6 +57,39 @@ WxResult EmptyTrash(TaskStore& store, std::size_t& count) {
     });
     if (status == WX_OK) count = keys.size();
     return status;
+}
+
+WxResult ChangeTasks(TaskStore& store, const std::vector<TaskKey>& keys, TaskChange change) {
+    return ChangeAllOrNothing(store, [&] {
+        std::set<TaskKey> done;
+        for (const TaskKey& key : keys) {
+            if (!done.insert(key).second) continue;
+            const auto& [id, repeatNo] = key;
+            WxResult r = WX_OK;
+            switch (change) {
+                case TaskChange::Complete:
+                    r = store.CompleteTask(id, repeatNo, true, true);
+                    break;
+                case TaskChange::Reopen:
+                    r = store.CompleteTask(id, repeatNo, true, false);
+                    break;
+                case TaskChange::Trash:
+                    r = store.TrashTask(id, repeatNo, true, true);
+                    break;
+                case TaskChange::Untrash:
+                    r = store.TrashTask(id, repeatNo, true, false);
+                    break;
+                case TaskChange::Delete:
+                    r = store.DeleteTask(id, repeatNo, true);
+                    break;
+                case TaskChange::Archive:
+                    r = store.ArchiveTask(id, repeatNo, true);
+                    break;
+            }
+            if (r != WX_OK) return r;
+        }
+        return WX_OK;
+    });
 }
 
 }  // namespace wexo

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "planning/local_time.h"
+#include "store/record_limits.h"
 
 namespace wexo {
 
@@ -47,6 +48,13 @@ bool ParseDateText(const std::string& text, UnixTime& t, bool& hasTime, std::str
     }
     if (MakeLocalTime(year, month, day, hour, minute, 0, t) != WX_OK) {
         error = "the date " + text + " cannot be converted";
+        return false;
+    }
+    // A time of 0 is "no date", and others outside these would come back
+    // from another device's zone as no date or another day.
+    if (t == 0 || !IsCarriedTime(t)) {
+        error =
+            "the date " + text + " cannot be kept: dates run from 1970-01-02 to 9999-12-30 (UTC)";
         return false;
     }
     return true;

@@ -1,5 +1,7 @@
 #include "domain/task_text.h"
 
+#include "store/record_limits.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -120,6 +122,38 @@ bool ParseReminderText(const std::string& text, const char* mode, const TaskReco
         return false;
     }
     r.sView = "absolute";
+    return true;
+}
+
+bool CheckKeepable(const TaskRecord& t, std::string& error) {
+    // The rule's end reads -1 from a column that was never set.
+    const std::pair<const char*, UnixTime> times[] = {
+        {"the start", t.tStartAt},
+        {"the deadline", t.tEndAt},
+        {"the repetition's end", t.tEndsOn < 0 ? 0 : t.tEndsOn}};
+    for (const auto& [what, time] : times) {
+        if (!IsCarriedTime(time)) {
+            error = std::string(what) +
+                    " cannot be kept: dates run from 1970-01-02 to 9999-12-30 (UTC)";
+            return false;
+        }
+    }
+    for (const ReminderRecord* r : t.vReminders) {
+        if (r->tTime == 0 || !IsCarriedTime(r->tTime)) {
+            error =
+                "a reminder falls outside the dates that can be kept (1970-01-02 to 9999-12-30, "
+                "UTC)";
+            return false;
+        }
+    }
+    if (t.vReminders.size() > kMaxTaskReminders) {
+        error = "a task has at most " + std::to_string(kMaxTaskReminders) + " reminders";
+        return false;
+    }
+    if (t.vTags.size() > kMaxTaskTags) {
+        error = "a task has at most " + std::to_string(kMaxTaskTags) + " tags";
+        return false;
+    }
     return true;
 }
 

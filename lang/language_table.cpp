@@ -1,6 +1,9 @@
 #include "lang/language_table.h"
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -21,6 +24,38 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 LanguageTable& Table() {
     static LanguageTable table;
     return table;
+}
+
+// A built-in table is published straight from its compiled texts; the map
+// that GetLanguageTable returns is only filled when someone asks for it.
+struct PendingBuiltin {
+    bool bPending = false;
+    const BuiltinSection* pSection = nullptr;  // null: the section is missing
+};
+
+PendingBuiltin& Pending() {
+    static PendingBuiltin pending;
+    return pending;
+}
+
+std::mutex& TableMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+const BuiltinSection* FindBuiltinSection(const char* name) {
+    for (std::size_t i = 0; i < kBuiltinSectionCount; ++i)
+        if (std::strcmp(kBuiltinSections[i].name, name) == 0) return &kBuiltinSections[i];
+    return nullptr;
+}
+
+const char* FindBuiltinText(const BuiltinSection* section, const char* key) {
+    if (!section) return nullptr;
+    const BuiltinText* end = section->texts + section->count;
+    const BuiltinText* found = std::lower_bound(
+        section->texts, end, key,
+        [](const BuiltinText& entry, const char* k) { return std::strcmp(entry.key, k) < 0; });
+    return found != end && std::strcmp(found->key, key) == 0 ? found->text : nullptr;
 }
 
 // Published texts are never freed, so a pointer taken before a later load
@@ -86,10 +121,27 @@ int LanguageMenuId(int language) {
 
 void LoadLanguageTable(int language) {
     const std::string file = ReadLanguageFile();
-    LoadLanguageTableFromText(language, file.empty() ? BuiltinLanguageText() : file);
+    if (!file.empty()) {
+        LoadLanguageTableFromText(language, file);
+        return;
+    }
+    std::lock_guard lock(TableMutex());
+    g_nLanguage = language;
+    g_nLangMenuId = LanguageMenuId(language);
+    const BuiltinSection* section = FindBuiltinSection(LanguageSectionName(language));
+    Table().clear();
+    Pending() = {true, section};
+    for (const LanguageKey& key : LanguageKeys()) {
+        const char* text = FindBuiltinText(section, key.name);
+        *key.text = text ? text : key.name;
+    }
+    lpWxStartTimeText = lpWxStartTime;
+    lpWxDeadlineText = lpWxDeadline;
 }
 
 void LoadLanguageTableFromText(int language, std::string_view source) {
+    std::lock_guard lock(TableMutex());
+    Pending() = {};
     g_nLanguage = language;
     g_nLangMenuId = LanguageMenuId(language);
 
@@ -114,6 +166,17 @@ void LoadLanguageTableFromText(int language, std::string_view source) {
 }
 
 const LanguageTable& GetLanguageTable() {
+    std::lock_guard lock(TableMutex());
+    PendingBuiltin& pending = Pending();
+    if (pending.bPending) {
+        LanguageTable& table = Table();
+        if (const BuiltinSection* section = pending.pSection) {
+            for (std::size_t i = 0; i < section->count; ++i)
+                table.emplace(section->texts[i].key, section->texts[i].text);
+        }
+        for (const LanguageKey& key : LanguageKeys()) table.try_emplace(key.name, key.name);
+        pending = {};
+    }
     return Table();
 }
 

@@ -167,23 +167,31 @@ WxResult BoxLists::Update(const PlanningDay& day, const std::vector<TaskKey>& ch
     for (const TaskKey& key : keys) {
         const std::uint64_t keyHash = KeyHash(key.first, key.second);
         TaskRecord* task = nullptr;
+        const TaskCollection where = m_store.LocateTask(key.first, key.second, &task);
         if (key.second == day.sTodayKey) {
             // Today's occurrence came or went: its repeating task counts
             // and shows accordingly.
-            if (m_store.FindTask(key.first, key.second, task) == WX_OK)
+            if (where != TaskCollection::kNone)
                 m_storedToday.insert(key.first);
             else
                 m_storedToday.erase(key.first);
         }
-        if (auto it = m_store.ActiveTasks().find(key); it != m_store.ActiveTasks().end()) {
-            const int n = ActiveBoxes(*it->second, day.tTomorrowStart, boxes);
-            for (int i = 0; i < n; ++i)
-                if (WxResult r = Place(boxes[i], it->second.get(), keyHash, day)) return r;
-        } else if (auto c = m_store.CompletedTasks().find(key);
-                   c != m_store.CompletedTasks().end()) {
-            if (WxResult r = Place(Box::Completed, c->second.get(), keyHash, day)) return r;
-        } else if (auto t = m_store.TrashTasks().find(key); t != m_store.TrashTasks().end()) {
-            if (WxResult r = Place(Box::Trash, t->second.get(), keyHash, day)) return r;
+        switch (where) {
+            case TaskCollection::kActive: {
+                const int n = ActiveBoxes(*task, day.tTomorrowStart, boxes);
+                for (int i = 0; i < n; ++i)
+                    if (WxResult r = Place(boxes[i], task, keyHash, day)) return r;
+                break;
+            }
+            case TaskCollection::kCompleted:
+                if (WxResult r = Place(Box::Completed, task, keyHash, day)) return r;
+                break;
+            case TaskCollection::kTrash:
+                if (WxResult r = Place(Box::Trash, task, keyHash, day)) return r;
+                break;
+            case TaskCollection::kRemoved:
+            case TaskCollection::kNone:
+                break;
         }
     }
     for (const std::string& id : m_storedTodayBuilding) m_storedToday.insert(id);

@@ -145,10 +145,16 @@ bool InActiveBox(const TaskRecord& task, Box box, UnixTime tomorrowStart) {
 }
 
 int BoxShowing(const TaskStore& store, const TaskRecord& task) {
-    const TaskKey key = KeyOf(task);
-    if (store.CompletedTasks().count(key)) return static_cast<int>(Box::Completed);
-    if (store.TrashTasks().count(key)) return static_cast<int>(Box::Trash);
-    if (!store.ActiveTasks().count(key)) return -1;
+    switch (store.LocateTask(task.sId, task.sRepeatNo)) {
+        case TaskCollection::kCompleted:
+            return static_cast<int>(Box::Completed);
+        case TaskCollection::kTrash:
+            return static_cast<int>(Box::Trash);
+        case TaskCollection::kActive:
+            break;
+        default:
+            return -1;
+    }
     PlanningDay day;
     if (PlanningDay::FromNow(day) != WX_OK) return -1;
     // A repeating task shows in Scheduled, where its rule is; Today shows

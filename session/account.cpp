@@ -23,7 +23,8 @@ void ApplyConnection(UserSetting& record, const ConnectionSettings& connection) 
 bool IsValidAccountName(std::string_view account) {
     static const std::regex user("^[0-9a-zA-Z_]+$", std::regex::icase);
     static const std::regex email(
-        "^([-a-z0-9!#$%&'*+/=?^_`{|}~]+\\.)*[-a-z0-9!#$%&'*+/=?^_`{|}~]+@([-a-z0-9]+\\.)+[a-z][a-z][a-z]*$",
+        "^([-a-z0-9!#$%&'*+/=?^_`{|}~]+\\.)*[-a-z0-9!#$%&'*+/"
+        "=?^_`{|}~]+@([-a-z0-9]+\\.)+[a-z][a-z][a-z]*$",
         std::regex::icase);
     const std::string text(account);
     return std::regex_match(text, user) || std::regex_match(text, email);
@@ -37,31 +38,42 @@ LoginResult Login(Session& session, const LoginRequest& request) {
         return result;
     };
     if (request.sAccount.empty()) return fail(LoginOutcome::AccountRequired, lpWxUERequired);
-    if (request.sPassword.empty()) return fail(LoginOutcome::PasswordRequired, lpWxPasswordRequired);
-    if (!IsValidAccountName(request.sAccount)) return fail(LoginOutcome::BadAccount, lpWxIncorrentUserorPw);
+    if (request.sPassword.empty())
+        return fail(LoginOutcome::PasswordRequired, lpWxPasswordRequired);
+    if (!IsValidAccountName(request.sAccount))
+        return fail(LoginOutcome::BadAccount, lpWxIncorrentUserorPw);
 
     const std::string lastUser = GetSessionAccount();
-    if (!request.bRelogin && !lastUser.empty() && lastUser != request.sAccount) {
-        if (!request.confirmWipe || !request.confirmWipe()) return fail(LoginOutcome::Cancelled, nullptr);
+    const bool wipe = !request.bRelogin && !lastUser.empty() && lastUser != request.sAccount;
+    if (wipe && (!request.confirmWipe || !request.confirmWipe()))
+        return fail(LoginOutcome::Cancelled, nullptr);
+
+    // A login that cannot be kept is no login: the next start would not know
+    // it. Nothing is wiped or asked of the service before the settings take it.
+    UserSetting record;
+    if (!LoadUserSetting(record)) record.wSyncMinutes = 5;
+    record.bAutoLogin = 0;
+    if (request.connection && !request.bRelogin) ApplyConnection(record, *request.connection);
+    if (!SaveUserSetting(record)) return fail(LoginOutcome::NotSaved, lpWxLoginNotSaved);
+
+    if (wipe) {
         session.Store().ResetStore();
         result.bResetDone = true;
     }
     SetSessionAccount(request.sAccount);
     SetSessionPassword(request.sPassword);
 
-    UserSetting record;
-    if (!LoadUserSetting(record)) record.wSyncMinutes = 5;
-    record.bAutoLogin = 0;
-    if (request.connection && !request.bRelogin) ApplyConnection(record, *request.connection);
-    SaveUserSetting(record);
-
     if (!request.bRelogin) {
         result.code = session.Engine().FetchUserSettings();
-        if (result.code == WX_E_NET_UNAUTHORIZED) return fail(LoginOutcome::Rejected, lpWxIncorrentUserorPw);
+        if (result.code == WX_E_NET_UNAUTHORIZED)
+            return fail(LoginOutcome::Rejected, lpWxIncorrentUserorPw);
         if (result.code != WX_OK) return fail(LoginOutcome::NoNetwork, lpWxNoNetwork);
     }
 
-    StoreLastLogin(request.sAccount);
+    if (WxResult saved = StoreLastLogin(request.sAccount); saved != WX_OK) {
+        result.code = saved;
+        return fail(LoginOutcome::NotSaved, lpWxLoginNotSaved);
+    }
     int autoLogin = 0;
     if (request.bAutoLogin) {
         result.secret = StorePassword(request.sPassword);
@@ -71,7 +83,9 @@ LoginResult Login(Session& session, const LoginRequest& request) {
     LoadUserSetting(again);
     again.bAutoLogin = autoLogin;
     if (request.connection && !request.bRelogin) ApplyConnection(again, *request.connection);
-    SaveUserSetting(again);
+    if (!SaveUserSetting(again)) return fail(LoginOutcome::NotSaved, lpWxLoginNotSaved);
+    // A service named on the command line for this login stays the service.
+    session.KeepCommandLineService();
 
     if (result.bResetDone) {
         g_hSyncEvent.Set();

@@ -2,6 +2,7 @@
 
 #include <mutex>
 
+#include "libsecret_library.h"
 #include "settings/secret_store.h"
 
 namespace wexo {
@@ -58,6 +59,15 @@ SecretStatus FromError(GError* error, const char* action) {
     return status;
 }
 
+// Without libsecret on the system every call fails the way a desktop
+// without a secret service does, with the loader's reason.
+bool Unavailable(const char* action, SecretStatus& status) {
+    std::string why;
+    if (LibsecretLoaded(why)) return false;
+    status = Failure(WX_E_SECRET_UNAVAILABLE, action, why.c_str());
+    return true;
+}
+
 class AttributeTable {
 public:
     AttributeTable() : m_table(g_hash_table_new(g_str_hash, g_str_equal)) {}
@@ -79,6 +89,8 @@ class LibsecretStore : public SecretStore {
 public:
     SecretStatus Store(const std::string& account, const std::string& password) override {
         std::lock_guard<std::mutex> lock(m_csCalls);
+        if (SecretStatus status; Unavailable("save the password for auto-login", status))
+            return status;
         const AttributeTable attributes(account);
         const std::string label = "Wexo password for " + account;
         GError* error = nullptr;
@@ -91,6 +103,7 @@ public:
     SecretStatus Lookup(const std::string& account, std::string& password) override {
         std::lock_guard<std::mutex> lock(m_csCalls);
         password.clear();
+        if (SecretStatus status; Unavailable("read the saved password", status)) return status;
         const AttributeTable attributes(account);
         GError* error = nullptr;
         GList* items = secret_password_searchv_sync(
@@ -122,6 +135,7 @@ public:
     SecretStatus Contains(const std::string& account, bool& stored) override {
         std::lock_guard<std::mutex> lock(m_csCalls);
         stored = false;
+        if (SecretStatus status; Unavailable("look for the saved password", status)) return status;
         GError* error = nullptr;
         GList* items = secret_password_searchv_sync(WexoSchema(), AttributeTable(account).Get(),
                                                     SECRET_SEARCH_NONE, nullptr, &error);
@@ -133,12 +147,16 @@ public:
 
     SecretStatus Remove(const std::string& account) override {
         std::lock_guard<std::mutex> lock(m_csCalls);
-        return Clear(AttributeTable(account), "remove the saved password");
+        const char* action = "remove the saved password";
+        if (SecretStatus status; Unavailable(action, status)) return status;
+        return Clear(AttributeTable(account), action);
     }
 
     SecretStatus RemoveAll() override {
         std::lock_guard<std::mutex> lock(m_csCalls);
-        return Clear(AttributeTable(), "remove the saved passwords");
+        const char* action = "remove the saved passwords";
+        if (SecretStatus status; Unavailable(action, status)) return status;
+        return Clear(AttributeTable(), action);
     }
 
 private:

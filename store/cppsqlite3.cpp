@@ -164,6 +164,38 @@ const char* CppSQLite3Query::ColumnText(int column) const {
     return reinterpret_cast<const char*>(sqlite3_column_text(m_hStatement, column));
 }
 
+int CppSQLite3Query::FindColumn(std::string_view name) const {
+    CheckStatement();
+    for (int i = 0; i < m_nColumns; ++i) {
+        const char* columnName = sqlite3_column_name(m_hStatement, i);
+        if (columnName && name == columnName) return i;
+    }
+    return -1;
+}
+
+int CppSQLite3Query::ColumnType(int column) const {
+    CheckColumn(column);
+    return sqlite3_column_type(m_hStatement, column);
+}
+
+std::int64_t CppSQLite3Query::ColumnInt64(int column) const {
+    CheckColumn(column);
+    return sqlite3_column_int64(m_hStatement, column);
+}
+
+int CppSQLite3Query::ColumnValue(int column, std::int64_t& number, const char*& text) const {
+    CheckColumn(column);
+    sqlite3_value* value = sqlite3_column_value(m_hStatement, column);
+    const int type = sqlite3_value_type(value);
+    number = 0;
+    text = nullptr;
+    if (type == SQLITE_INTEGER)
+        number = sqlite3_value_int64(value);
+    else if (type != SQLITE_NULL)
+        text = reinterpret_cast<const char*>(sqlite3_value_text(value));
+    return type;
+}
+
 void CppSQLite3Query::Finish() {
     if (!m_hStatement) return;
     sqlite3_stmt* statement = std::exchange(m_hStatement, nullptr);
@@ -238,11 +270,12 @@ CppSQLite3DB::~CppSQLite3DB() {
     Close();
 }
 
-void CppSQLite3DB::Open(const std::string& path) {
+void CppSQLite3DB::Open(const std::string& path, bool serialized) {
     Close();
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(path.c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                 (serialized ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX),
                              nullptr);
     if (rc != SQLITE_OK) {
         CppSQLite3Exception error(rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));

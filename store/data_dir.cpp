@@ -25,6 +25,11 @@ bool UsableDir(const fs::path& dir) {
 
 }  // namespace
 
+bool IsSystemProgramFolder(const std::string& folder) {
+    const std::string normal = fs::path(folder).lexically_normal().string();
+    return normal == "/usr" || normal == "/usr/" || normal.starts_with("/usr/");
+}
+
 std::string ExecutableDir() {
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
@@ -35,7 +40,7 @@ std::string ExecutableDir() {
 std::string ResolveDataDir(const std::string& commandLineOverride) {
     if (!commandLineOverride.empty()) return commandLineOverride;
     if (const char* env = std::getenv("WEXO_DATA_DIR"); env && *env) return env;
-    if (std::string exeDir = ExecutableDir(); !exeDir.empty()) {
+    if (std::string exeDir = ExecutableDir(); !exeDir.empty() && !IsSystemProgramFolder(exeDir)) {
         fs::path portable = fs::path(exeDir) / "data";
         if (UsableDir(portable)) return portable.string();
     }

@@ -1,9 +1,14 @@
+#include <algorithm>
+#include <cstdlib>
+#include <sqlite3.h>
+
 #include <filesystem>
 #include <system_error>
 
 #include "base/encoding.h"
 #include "base/locale.h"
 #include "store/task_store.h"
+#include "task_record_pool.h"
 
 TaskStore* g_pStore = nullptr;
 SessionStoreLock g_csStore;
@@ -15,9 +20,13 @@ std::recursive_mutex& SessionStoreLock::Mutex() {
     return g_pStore ? g_pStore->Mutex() : spare;
 }
 
-SessionUtf8Flag::operator int() const { return !g_pStore || g_pStore->Utf8Text() ? 1 : 0; }
+SessionUtf8Flag::operator int() const {
+    return !g_pStore || g_pStore->Utf8Text() ? 1 : 0;
+}
 
-SessionLastSync::operator std::int64_t() const { return g_pStore ? g_pStore->LastSync() : 0; }
+SessionLastSync::operator std::int64_t() const {
+    return g_pStore ? g_pStore->LastSync() : 0;
+}
 
 namespace fs = std::filesystem;
 
@@ -71,6 +80,15 @@ constexpr const char* kSchema[] = {
     "VARCHAR(10), [birthday_month] VARCHAR(10), [birthday_day] VARCHAR(10) );",
 };
 
+// The tables of every version; a file with others is another program's.
+constexpr const char* kTableNames[] = {"tasksync", "task",     "assign_item",     "reminder",
+                                       "tag",      "task_tag", "context",         "project",
+                                       "contact",  "settings", "agent_exception", "user_info"};
+
+// "Wexo" in the database header, so that another program's file is told
+// from ours even when it holds tables with our names.
+constexpr int kWexoApplicationId = 0x5765786f;
+
 constexpr const char* kUpgradeReminderView =
     "ALTER TABLE [reminder] ADD COLUMN [view] VARCHAR(20);";
 
@@ -86,7 +104,8 @@ constexpr const char* kWipe =
     "DROP TABLE IF EXISTS reminder; DROP TABLE IF EXISTS task_tag; DROP TABLE IF EXISTS tag; DROP "
     "TABLE IF EXISTS context; DROP TABLE IF EXISTS project; DROP TABLE IF EXISTS contact; DROP "
     "TABLE "
-    "IF EXISTS settings; DROP TABLE IF EXISTS agent_exception; DROP TABLE IF EXISTS user_info;";
+    "IF EXISTS settings; DROP TABLE IF EXISTS agent_exception; DROP TABLE IF EXISTS user_info; "
+    "DROP TABLE IF EXISTS task_base;";
 
 void BindAll(CppSQLite3Statement& statement, std::initializer_list<SqlValue> params) {
     if (static_cast<int>(params.size()) != statement.ParameterCount())
@@ -145,7 +164,8 @@ std::string QuoteSql(std::string_view text) {
 
 TaskStore::TaskStore(std::string dataDir)
     : m_sDataDir(std::move(dataDir)),
-      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())) {}
+      m_sLegacyCodePage(wexo::LegacyCodePageForLocale(wexo::UserLocaleName())),
+      m_pool(std::make_unique<TaskRecordPool>()) {}
 
 TaskStore::~TaskStore() {
     FreeCollections();
@@ -173,12 +193,19 @@ WxResult TaskStore::ExecScript(const std::string& sql) {
     }
 }
 
-WxResult TaskStore::QueryEach(const std::string& sql,
-                              const std::function<void(const SProperty&)>& fn) {
+WxResult TaskStore::QueryRecords(const char* sql,
+                                 const std::function<RowHandler(const CppSQLite3Query&)>& make) {
     std::lock_guard lock(m_csConnection);
     try {
         CppSQLite3Query query = m_db.RunQuery(sql);
-        EachRow(query, fn);
+        if (!query.AtEnd()) {
+            const RowHandler read = make(query);
+            while (!query.AtEnd()) {
+                read(query);
+                query.StepRow();
+            }
+        }
+        query.Finish();
         return WX_OK;
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
@@ -270,6 +297,7 @@ void TaskStore::RollbackTransaction() {
     const std::string saved = m_sLastError;
     if (depth == 0) {
         ExecScript(std::string("ROLLBACK;"));
+        m_bBaseTable = false;  // its creation may have been rolled back
     } else {
         const std::string sp = "sp" + std::to_string(depth);
         ExecScript("ROLLBACK TO " + sp + "; RELEASE " + sp + ";");
@@ -298,14 +326,57 @@ WxResult TaskStore::OpenDatabaseFile(bool open) {
     std::lock_guard lock(m_csConnection);
     FinalizeStatements();
     m_nTransactionDepth = 0;
+    m_bBaseTable = false;
     m_db.Close();
     try {
-        m_db.Open(file.string());
+        // Every use of the connection holds m_csConnection.
+        m_db.Open(file.string(), false);
     } catch (const CppSQLite3Exception& e) {
         SetLastError(e);
         status = WX_E_DB_OPEN;
     }
     return status;
+}
+
+bool TaskStore::HasOwnApplicationId() {
+    std::vector<SProperty> rows;
+    return QueryRows("PRAGMA application_id;", {}, rows) == WX_OK && !rows.empty() &&
+           std::atoi(rows.front().begin()->second.c_str()) == kWexoApplicationId;
+}
+
+bool TaskStore::IsOwnFile() {
+    std::lock_guard lock(m_csConnection);
+    const std::string path = DatabasePath();
+    std::vector<SProperty> rows;
+    int applicationId = 0;
+    try {
+        CppSQLite3Query id = m_db.RunQuery("PRAGMA application_id;");
+        if (!id.AtEnd() && id.ColumnText(0)) applicationId = std::atoi(id.ColumnText(0));
+        id.Finish();
+        CppSQLite3Query tables = m_db.RunQuery(
+            "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite\\_%' "
+            "ESCAPE '\\';");
+        ReadRows(tables, rows);
+    } catch (const CppSQLite3Exception&) {
+        // Not a database at all: nothing can be written into it, and the
+        // schema step reports what SQLite says.
+        return true;
+    }
+    if (applicationId == kWexoApplicationId) return true;
+    std::string unknown;
+    for (const SProperty& row : rows) {
+        const std::string name = RowText(row, "name");
+        if (std::find(std::begin(kTableNames), std::end(kTableNames), name) ==
+            std::end(kTableNames))
+            unknown += (unknown.empty() ? "" : ", ") + name;
+    }
+    // Files of older versions carry no id but only our tables.
+    if (applicationId == 0 && unknown.empty()) return true;
+    m_sLastError = path + " is not a Wexo database (" +
+                   (applicationId != 0 ? "it belongs to another program"
+                                       : "it holds tables Wexo does not know: " + unknown) +
+                   "); it was left as it is";
+    return false;
 }
 
 WxResult TaskStore::OpenDatabase() {
@@ -314,11 +385,19 @@ WxResult TaskStore::OpenDatabase() {
     if (probe == WX_S_DB_FOUND) {
         m_bUtf8Text = false;
         OpenDatabaseFile(true);
+        if (m_db.IsOpen() && !IsOwnFile()) {
+            m_db.Close();
+            return WX_E_DB_FOREIGN;
+        }
         return WX_S_DB_LEGACY;
     }
     m_bUtf8Text = true;
     m_sFileName = kCurrentDbFile;
     if (OpenDatabaseFile(true) != WX_E_DB_OPEN && m_db.IsOpen()) {
+        if (!IsOwnFile()) {
+            m_db.Close();
+            return WX_E_DB_FOREIGN;
+        }
         // Measured on this store: a change commits in ~0.1-0.3 ms with a
         // write-ahead log against ~10-20 ms with the rollback journal, and a
         // killed process still loses no committed change. The legacy file is
@@ -335,7 +414,33 @@ void TaskStore::ExecQuietly(const std::string& sql) {
     m_sLastError = lastError;
 }
 
-void TaskStore::RelaxDurability() { ExecQuietly("PRAGMA synchronous=OFF;"); }
+void TaskStore::RelaxDurability() {
+    ExecQuietly("PRAGMA synchronous=OFF;");
+}
+
+namespace {
+
+// Once the log holds this many pages, a commit folds it into the file and
+// empties it. An emptied log is what the next run finds: SQLite reads a log
+// back at every start (its index does not outlive the last connection), and
+// without emptying would fold the same pages in again at every commit.
+constexpr int kLogPagesKept = 100;
+
+int FoldLargeLog(void*, sqlite3* db, const char* schema, int pages) {
+    if (pages >= kLogPagesKept)
+        sqlite3_wal_checkpoint_v2(db, schema, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    return SQLITE_OK;
+}
+
+}  // namespace
+
+void TaskStore::FlushEachCommit() {
+    std::lock_guard lock(m_csConnection);
+    if (!m_db.IsOpen() || !m_bUtf8Text) return;
+    ExecQuietly("PRAGMA synchronous=FULL;");
+    sqlite3_wal_hook(m_db.Handle(), &FoldLargeLog, nullptr);
+    sqlite3_db_config(m_db.Handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+}
 
 WxResult TaskStore::CreateSchema() {
     WxResult status = WX_OK;
@@ -347,15 +452,22 @@ WxResult TaskStore::CreateSchema() {
     // the statement fails, which is expected and not worth a last-error text.
     ExecQuietly(kUpgradeReminderView);
     if (status == WX_OK) ExecQuietly(kIndexes);
+    // Marks the file as ours for the check above; older versions ignore it.
+    // The legacy file stays as older versions wrote it.
+    if (status == WX_OK && m_bUtf8Text && !HasOwnApplicationId())
+        ExecQuietly("PRAGMA application_id = " + std::to_string(kWexoApplicationId) + ";");
+    AttachUndoJournal();
     return status;
 }
 
 void TaskStore::ResetStore() {
     std::lock_guard lock(m_csStore);
     ExecScript(std::string(kWipe));
+    m_bBaseTable = false;
     for (const char* statement : kSchema) ExecScript(std::string(statement));
     ExecQuietly(kUpgradeReminderView);
     ExecQuietly(kIndexes);
+    ExecQuietly("DELETE FROM undo.undo_journal;");
     FreeCollections();
     m_tLastSync = 0;
     WriteSyncTime(0);

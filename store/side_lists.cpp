@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "base/name_order.h"
+#include "row_reader.h"
 #include "store/task_store.h"
 
 namespace {
@@ -21,33 +22,34 @@ void SortByName(std::vector<Record*>& list, std::string Record::*name) {
 template <typename Record>
 WxResult TaskStore::LoadSideList(const char* sql,
                                  std::map<std::string, std::unique_ptr<Record>>& map,
-                                 Record (*read)(const SProperty&, const char*),
                                  std::string Record::*key) {
     const char* codePage = StoredTextCodePage();
-    return QueryEach(sql, [&, codePage](const SProperty& row) {
-        auto record = std::make_unique<Record>(read(row, codePage));
-        std::string name = (*record).*key;
-        map[std::move(name)] = std::move(record);
+    return QueryRecords(sql, [&, codePage](const CppSQLite3Query& query) {
+        return [&, reader = RowReader<Record>(query, codePage)](const CppSQLite3Query&) {
+            auto record = std::make_unique<Record>();
+            reader.Read(*record);
+            std::string name = (*record).*key;
+            map[std::move(name)] = std::move(record);
+        };
     });
 }
 
 WxResult TaskStore::LoadProjects() {
-    return LoadSideList("SELECT * FROM project ORDER BY position", m_projects, &ReadProjectRow,
+    return LoadSideList("SELECT * FROM project ORDER BY position", m_projects,
                         &ProjectRecord::sName);
 }
 
 WxResult TaskStore::LoadContexts() {
-    return LoadSideList("SELECT * FROM context ORDER BY position;", m_contexts, &ReadContextRow,
+    return LoadSideList("SELECT * FROM context ORDER BY position;", m_contexts,
                         &ContextRecord::sName);
 }
 
 WxResult TaskStore::LoadTags() {
-    return LoadSideList("SELECT * FROM tag ORDER BY rank;", m_tags, &ReadTagRow, &TagRecord::sName);
+    return LoadSideList("SELECT * FROM tag ORDER BY rank;", m_tags, &TagRecord::sName);
 }
 
 WxResult TaskStore::LoadContacts() {
-    return LoadSideList("SELECT * FROM contact ORDER BY name", m_contacts, &ReadContactRow,
-                        &ContactRecord::sEmail);
+    return LoadSideList("SELECT * FROM contact ORDER BY name", m_contacts, &ContactRecord::sEmail);
 }
 
 WxResult TaskStore::AddProject(std::unique_ptr<ProjectRecord> p) {
@@ -253,13 +255,13 @@ bool TaskStore::ContactName(const std::string& email, std::string& name) const {
 void TaskStore::FreeCollections() {
     std::lock_guard lock(m_csStore);
     ForgetChanges();
+    m_taskIndex.clear();
     m_mapActive.clear();
     m_mapCompleted.clear();
     m_mapTrash.clear();
     m_mapRemoved.clear();
     m_reminders.clear();
     m_assignItems.clear();
-    m_taskTags.clear();
     m_projects.clear();
     m_contexts.clear();
     m_tags.clear();

@@ -1,6 +1,9 @@
 #include <algorithm>
 
+#include "row_reader.h"
 #include "store/task_store.h"
+#include "task_record_pool.h"
+#include "task_rules.h"
 
 UserInfo g_UserInfo;
 
@@ -32,11 +35,6 @@ constexpr const char* kMarkPost = "post";
 constexpr const char* kMarkDelete = "DEL";
 constexpr const char* kMarkArchive = "ACH";
 
-// An Inbox task has no start time.
-void ApplyInboxRule(TaskRecord& t) {
-    if (t.sAttribute == "inbox") t.tStartAt = 0;
-}
-
 template <typename Item>
 std::vector<std::unique_ptr<Item>> CopyLinks(const std::vector<Item*>& links,
                                              const TaskRecord& task) {
@@ -64,131 +62,224 @@ std::vector<Item*> Pointers(const std::vector<std::unique_ptr<Item>>& items) {
 
 }  // namespace
 
+void TaskRecordDeleter::operator()(TaskRecord* task) const {
+    if (pool)
+        pool->Delete(task);
+    else
+        delete task;
+}
+
+size_t TaskStore::TaskKeyViewHash::operator()(const TaskKeyView& key) const {
+    const size_t h = std::hash<std::string_view>()(key.id);
+    return h ^ (std::hash<std::string_view>()(key.repeatNo) + 0x9e3779b97f4a7c15ULL + (h << 6) +
+                (h >> 2));
+}
+
+// Tasks first: the links then go straight to their task, one pass over each
+// table, without collecting them by task first.
 WxResult TaskStore::LoadStore() {
     std::lock_guard lock(m_csStore);
     using Loader = WxResult (TaskStore::*)();
-    constexpr Loader loaders[] = {&TaskStore::LoadTaskTags,    &TaskStore::LoadReminders,
-                                  &TaskStore::LoadAssignItems, &TaskStore::LoadContexts,
-                                  &TaskStore::LoadTags,        &TaskStore::LoadProjects,
-                                  &TaskStore::LoadTasks,       &TaskStore::LoadContacts};
+    constexpr Loader loaders[] = {&TaskStore::LoadContexts,    &TaskStore::LoadTags,
+                                  &TaskStore::LoadProjects,    &TaskStore::LoadTasks,
+                                  &TaskStore::LoadTaskTags,    &TaskStore::LoadReminders,
+                                  &TaskStore::LoadAssignItems, &TaskStore::LoadContacts};
     WxResult status = WX_OK;
     for (Loader load : loaders) {
         status = (this->*load)();
         if (status != WX_OK) break;
     }
-    m_taskTags.clear();
     ForgetChanges();
     return status;
 }
 
+WxResult TaskStore::LoadTasks() {
+    const char* codePage = StoredTextCodePage();
+    std::vector<TaskPtr> loaded;
+    const WxResult status =
+        QueryRecords("select * from task;", [&, this, codePage](const CppSQLite3Query& query) {
+            const RowReader<TaskRecord> reader(query, codePage);
+            return [&, this, reader](const CppSQLite3Query&) {
+                TaskPtr task(m_pool->New(), TaskRecordDeleter{m_pool.get()});
+                reader.Read(*task);
+                loaded.push_back(std::move(task));
+            };
+        });
+    FileLoadedTasks(loaded);
+    return status;
+}
+
+// In key order every collection grows at its end, which costs no search.
+// Of several rows with one key (the table does not forbid them) the last
+// stands, as if each had been filed over the one before.
+void TaskStore::FileLoadedTasks(std::vector<TaskPtr>& loaded) {
+    // Sorted by the first bytes of the id, held beside each entry, so that
+    // most comparisons do not reach into the records.
+    struct Entry {
+        std::uint64_t nPrefix;
+        std::uint32_t nRow;
+    };
+    const auto prefix = [](const std::string& id) {
+        std::uint64_t value = 0;
+        for (size_t i = 0; i < 8; ++i)
+            value = value << 8 | (i < id.size() ? static_cast<unsigned char>(id[i]) : 0);
+        return value;
+    };
+    std::vector<Entry> order(loaded.size());
+    for (size_t i = 0; i < loaded.size(); ++i)
+        order[i] = {prefix(loaded[i]->sId), static_cast<std::uint32_t>(i)};
+    std::sort(order.begin(), order.end(), [&loaded](const Entry& a, const Entry& b) {
+        if (a.nPrefix != b.nPrefix) return a.nPrefix < b.nPrefix;
+        const TaskRecord& x = *loaded[a.nRow];
+        const TaskRecord& y = *loaded[b.nRow];
+        if (int c = x.sId.compare(y.sId)) return c < 0;
+        if (int c = x.sRepeatNo.compare(y.sRepeatNo)) return c < 0;
+        return a.nRow < b.nRow;
+    });
+    const bool replacing = !m_taskIndex.empty();
+    m_taskIndex.reserve(m_taskIndex.size() + loaded.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        TaskPtr& task = loaded[order[i].nRow];
+        if (i + 1 < order.size() && task->SameTask(*loaded[order[i + 1].nRow])) continue;
+        TaskKey key = KeyOf(*task);
+        if (replacing) TakeTask(key);
+        TaskMap* target = TargetOf(*task, kFileByState);
+        const auto node = target->emplace_hint(target->end(), std::move(key), std::move(task));
+        m_taskIndex.emplace(TaskKeyView{node->first.first, node->first.second},
+                            TaskPlace{target, node});
+    }
+    loaded.clear();
+}
+
 WxResult TaskStore::LoadTaskTags() {
-    return QueryEach("SELECT * FROM task_tag;", [this](const SProperty& row) {
-        TaskTagItem link = ReadTaskTagRow(row);
-        m_taskTags[{link.sTaskId, link.sRepeatNo}].push_back(std::move(link.sTag));
+    return QueryRecords("SELECT * FROM task_tag;", [this](const CppSQLite3Query& query) {
+        return [this, reader = RowReader<TaskTagItem>(query, nullptr),
+                link = TaskTagItem()](const CppSQLite3Query&) mutable {
+            reader.Read(link);
+            if (const TaskPlace* place = FindPlace(link.sTaskId, link.sRepeatNo))
+                place->node->second->vTags.push_back(link.sTag);
+        };
+    });
+}
+
+// Consecutive rows of one task (as they are written) share one lookup.
+template <typename Item>
+WxResult TaskStore::LoadLinks(
+    const char* sql,
+    std::unordered_map<TaskKey, std::vector<std::unique_ptr<Item>>, TaskKeyHash>& lists,
+    std::vector<Item*> TaskRecord::*links) {
+    return QueryRecords(sql, [&, this](const CppSQLite3Query& query) {
+        return [&, this, reader = RowReader<Item>(query, nullptr),
+                list = static_cast<std::vector<std::unique_ptr<Item>>*>(nullptr),
+                task = static_cast<TaskRecord*>(nullptr)](const CppSQLite3Query&) mutable {
+            auto item = std::make_unique<Item>();
+            reader.Read(*item);
+            if (!list || list->front()->sTaskId != item->sTaskId ||
+                list->front()->sRepeatNo != item->sRepeatNo) {
+                list = &lists[{item->sTaskId, item->sRepeatNo}];
+                const TaskPlace* place = FindPlace(item->sTaskId, item->sRepeatNo);
+                task = place ? place->node->second.get() : nullptr;
+            }
+            if (task) (task->*links).push_back(item.get());
+            list->push_back(std::move(item));
+        };
     });
 }
 
 WxResult TaskStore::LoadReminders() {
-    return QueryEach("SELECT * FROM reminder;", [this](const SProperty& row) {
-        auto reminder = std::make_unique<ReminderRecord>(ReadReminderRow(row));
-        m_reminders[{reminder->sTaskId, reminder->sRepeatNo}].push_back(std::move(reminder));
-    });
+    return LoadLinks("SELECT * FROM reminder;", m_reminders, &TaskRecord::vReminders);
 }
 
 WxResult TaskStore::LoadAssignItems() {
-    return QueryEach("SELECT * FROM assign_item;", [this](const SProperty& row) {
-        auto item = std::make_unique<AssignItem>(ReadAssignRow(row));
-        m_assignItems[{item->sTaskId, item->sRepeatNo}].push_back(std::move(item));
-    });
+    return LoadLinks("SELECT * FROM assign_item;", m_assignItems, &TaskRecord::vAssignItems);
 }
 
-WxResult TaskStore::LoadTasks() {
-    const char* codePage = StoredTextCodePage();
-    return QueryEach("select * from task;", [this, codePage](const SProperty& row) {
-        auto task = std::make_unique<TaskRecord>(ReadTaskRow(row, codePage));
-        const TaskKey key = KeyOf(*task);
-        if (auto it = m_assignItems.find(key); it != m_assignItems.end())
-            task->vAssignItems = Pointers(it->second);
-        if (auto it = m_reminders.find(key); it != m_reminders.end())
-            task->vReminders = Pointers(it->second);
-        if (auto it = m_taskTags.find(key); it != m_taskTags.end()) task->vTags = it->second;
-        PlaceTask(std::move(task), kFileByState);
-    });
+const TaskStore::TaskPlace* TaskStore::FindPlace(std::string_view id,
+                                                 std::string_view repeatNo) const {
+    auto it = m_taskIndex.find(TaskKeyView{id, repeatNo});
+    return it == m_taskIndex.end() ? nullptr : &it->second;
 }
 
-TaskMap* TaskStore::CollectionOf(const TaskKey& key) {
-    for (TaskMap* map : {&m_mapCompleted, &m_mapTrash, &m_mapRemoved, &m_mapActive})
-        if (map->count(key)) return map;
-    return nullptr;
+TaskCollection TaskStore::LocateTask(std::string_view id, std::string_view repeatNo,
+                                     TaskRecord** task) const {
+    const TaskPlace* place = FindPlace(id, repeatNo);
+    if (task) *task = place ? place->node->second.get() : nullptr;
+    if (!place) return TaskCollection::kNone;
+    if (place->map == &m_mapActive) return TaskCollection::kActive;
+    if (place->map == &m_mapCompleted) return TaskCollection::kCompleted;
+    if (place->map == &m_mapTrash) return TaskCollection::kTrash;
+    return TaskCollection::kRemoved;
 }
 
 WxResult TaskStore::FindTask(const std::string& id, const std::string& repeatNo,
                              TaskRecord*& task) const {
-    const TaskKey key{id, repeatNo};
-    for (const TaskMap* map : {&m_mapCompleted, &m_mapTrash, &m_mapRemoved, &m_mapActive}) {
-        if (auto it = map->find(key); it != map->end()) {
-            task = it->second.get();
-            return WX_OK;
-        }
-    }
-    task = nullptr;
-    return WX_ERROR_NOT_FOUND;
+    return LocateTask(id, repeatNo, &task) == TaskCollection::kNone ? WX_ERROR_NOT_FOUND : WX_OK;
 }
 
-std::unique_ptr<TaskRecord> TaskStore::TakeTask(const TaskKey& key) {
-    std::unique_ptr<TaskRecord> taken;
-    for (TaskMap* map : {&m_mapActive, &m_mapTrash, &m_mapCompleted, &m_mapRemoved}) {
-        if (auto it = map->find(key); it != map->end()) {
-            taken = std::move(it->second);
-            map->erase(it);
-        }
-    }
+TaskPtr TaskStore::NewTask(TaskRecord&& record) {
+    return TaskPtr(m_pool->New(std::move(record)), TaskRecordDeleter{m_pool.get()});
+}
+
+TaskPtr TaskStore::TakeTask(const TaskKey& key) {
+    auto it = m_taskIndex.find(TaskKeyView{key.first, key.second});
+    if (it == m_taskIndex.end()) return nullptr;
+    const TaskPlace place = it->second;
+    m_taskIndex.erase(it);
+    TaskPtr taken = std::move(place.node->second);
+    place.map->erase(place.node);
     return taken;
 }
 
-void TaskStore::PlaceTask(std::unique_ptr<TaskRecord> task, int kind) {
-    const TaskKey key = KeyOf(*task);
-    TakeTask(key);  // frees a different record under the same key
-    TaskMap* target = &m_mapActive;
+TaskMap* TaskStore::TargetOf(const TaskRecord& task, int kind) {
     switch (kind) {
         case kFileByState:
-            if (task->tDeleted || task->tArchived)
-                target = &m_mapRemoved;
-            else if (task->tTrashed)
-                target = &m_mapTrash;
-            else if (task->tCompleted)
-                target = &m_mapCompleted;
-            break;
+            if (task.tDeleted || task.tArchived) return &m_mapRemoved;
+            if (task.tTrashed) return &m_mapTrash;
+            if (task.tCompleted) return &m_mapCompleted;
+            return &m_mapActive;
         case kFileByTrash:
-            if (task->tTrashed) target = &m_mapTrash;
-            break;
+            return task.tTrashed ? &m_mapTrash : &m_mapActive;
         case kFileByCompleted:
-            if (task->tCompleted) target = &m_mapCompleted;
-            break;
+            return task.tCompleted ? &m_mapCompleted : &m_mapActive;
         default:
-            target = &m_mapRemoved;
-            break;
+            return &m_mapRemoved;
     }
-    (*target)[key] = std::move(task);
+}
+
+void TaskStore::PlaceTask(TaskPtr task, int kind) {
+    TaskKey key = KeyOf(*task);
+    TakeTask(key);  // frees a different record under the same key
+    TaskMap* target = TargetOf(*task, kind);
+    const auto node = target->emplace_hint(target->end(), std::move(key), std::move(task));
+    m_taskIndex.emplace(TaskKeyView{node->first.first, node->first.second},
+                        TaskPlace{target, node});
+}
+
+void TaskStore::RefileTask(const TaskPlace& place, int kind) {
+    TaskMap* target = TargetOf(*place.node->second, kind);
+    if (target == place.map) return;
+    auto it = m_taskIndex.find(TaskKeyView{place.node->first.first, place.node->first.second});
+    auto handle = place.map->extract(place.node);
+    const auto moved = target->insert(std::move(handle)).position;
+    it->second = TaskPlace{target, moved};
 }
 
 WxResult TaskStore::FileTask(const std::string& id, const std::string& repeatNo, TaskRecord* task,
                              int kind) {
     std::lock_guard lock(m_csStore);
-    const TaskKey key{id, repeatNo};
-    TaskMap* owner = CollectionOf(key);
-    if (!owner || !task || owner->at(key).get() != task) return WX_ERROR_NOT_FOUND;
+    const TaskPlace* place = FindPlace(id, repeatNo);
+    if (!place || !task || place->node->second.get() != task) return WX_ERROR_NOT_FOUND;
     if (kind == kFileRemoved && task->tDeleted) task->tDeleted = wexo::Now();
-    std::unique_ptr<TaskRecord> record = std::move(owner->at(key));
-    owner->erase(key);
-    PlaceTask(std::move(record), kind);
-    ChangedTask(key);
+    RefileTask(*place, kind);
+    ChangedTask({id, repeatNo});
     return WX_OK;
 }
 
-WxResult TaskStore::WriteAssignItems(const TaskRecord& task) {
-    WxResult status = ExecSql("DELETE FROM assign_item where taskid = ? and repeat_no = ?;",
-                              {task.sId, task.sRepeatNo});
+WxResult TaskStore::WriteAssignItems(const TaskRecord& task, bool clearFirst) {
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM assign_item where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const AssignItem* item : task.vAssignItems) {
         if (status != WX_OK) break;
         if (!item) continue;
@@ -199,9 +290,11 @@ WxResult TaskStore::WriteAssignItems(const TaskRecord& task) {
     return status;
 }
 
-WxResult TaskStore::WriteReminders(const TaskRecord& task) {
-    WxResult status = ExecSql("DELETE FROM reminder where taskid = ? and repeat_no = ?;",
-                              {task.sId, task.sRepeatNo});
+WxResult TaskStore::WriteReminders(const TaskRecord& task, bool clearFirst) {
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM reminder where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const ReminderRecord* r : task.vReminders) {
         if (status != WX_OK) break;
         if (!r) continue;
@@ -214,9 +307,11 @@ WxResult TaskStore::WriteReminders(const TaskRecord& task) {
     return status;
 }
 
-WxResult TaskStore::WriteTaskTags(const TaskRecord& task) {
-    WxResult status = ExecSql("DELETE FROM task_tag where taskid = ? and repeat_no = ?;",
-                              {task.sId, task.sRepeatNo});
+WxResult TaskStore::WriteTaskTags(const TaskRecord& task, bool clearFirst) {
+    WxResult status = clearFirst
+                          ? ExecSql("DELETE FROM task_tag where taskid = ? and repeat_no = ?;",
+                                    {task.sId, task.sRepeatNo})
+                          : WX_OK;
     for (const std::string& tag : task.vTags) {
         if (status != WX_OK) break;
         status = ExecSql("INSERT INTO task_tag (tag, taskid, repeat_no) VALUES(?,?,?);",
@@ -266,42 +361,13 @@ WxResult TaskStore::AddTask(TaskRecord& task, bool local) {
         record.sStatusLog.clear();
     }
 
-    const TaskRecord& t = record;
-    WxResult status = WriteTaskAndLinks(record, kInsertTask,
-                                        {t.sId,
-                                         t.sTitle,
-                                         t.sNotes,
-                                         t.tStartAt,
-                                         t.tEndAt,
-                                         std::int64_t{t.bAllDay ? 1 : 0},
-                                         t.sContext,
-                                         t.sProject,
-                                         std::int64_t{t.nPriority},
-                                         t.sAttribute,
-                                         t.tCompleted,
-                                         t.tTrashed,
-                                         t.tArchived,
-                                         t.tDeleted,
-                                         t.tCreated,
-                                         t.tUpdated,
-                                         t.sForwordedBy,
-                                         t.sRepeatNo,
-                                         t.tHidden,
-                                         t.sStatusLog,
-                                         t.sAssignmentAutocomplete,
-                                         t.sAssignmentAttribute,
-                                         std::int64_t{t.nCycle},
-                                         t.sMode,
-                                         t.tEndsOn,
-                                         t.sMonth,
-                                         t.sDay,
-                                         t.sWeek,
-                                         t.sDate});
+    WxResult status = WriteTaskAndLinks(record, true, nullptr);
     if (status != WX_OK) return status;
     task = record;
     const TaskKey key = KeyOf(record);
-    PlaceTask(std::make_unique<TaskRecord>(std::move(record)), kFileByState);
+    PlaceTask(NewTask(std::move(record)), kFileByState);
     ChangedTask(key);
+    if (local && m_pObserver) m_pObserver->AfterLocalAdd(task);
     return WX_OK;
 }
 
@@ -309,6 +375,7 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     std::lock_guard lock(m_csStore);
     TaskRecord* stored = nullptr;
     if (FindTask(task.sId, task.sRepeatNo, stored) != WX_OK) return WX_ERROR_NOT_FOUND;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*stored);
     TaskRecord record = task;
     ApplyInboxRule(record);
     if (local)
@@ -316,38 +383,7 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     else
         record.sStatusLog.clear();
 
-    const TaskRecord& t = record;
-    WxResult status = WriteTaskAndLinks(record, kUpdateTask,
-                                        {t.sTitle,
-                                         t.sNotes,
-                                         t.tStartAt,
-                                         t.tEndAt,
-                                         std::int64_t{t.bAllDay ? 1 : 0},
-                                         t.sContext,
-                                         t.sProject,
-                                         std::int64_t{t.nPriority},
-                                         t.sAttribute,
-                                         t.tCompleted,
-                                         t.tTrashed,
-                                         t.tArchived,
-                                         t.tDeleted,
-                                         t.tCreated,
-                                         t.tUpdated,
-                                         t.sForwordedBy,
-                                         t.sRepeatNo,
-                                         t.tHidden,
-                                         t.sStatusLog,
-                                         t.sAssignmentAutocomplete,
-                                         t.sAssignmentAttribute,
-                                         std::int64_t{t.nCycle},
-                                         t.sMode,
-                                         t.tEndsOn,
-                                         t.sMonth,
-                                         t.sDay,
-                                         t.sWeek,
-                                         t.sDate,
-                                         t.sId,
-                                         t.sRepeatNo});
+    WxResult status = WriteTaskAndLinks(record, false, local ? stored : nullptr);
     if (status != WX_OK) return status;
     *stored = record;
     task = record;
@@ -355,13 +391,78 @@ WxResult TaskStore::ModifyTask(TaskRecord& task, bool local) {
     return WX_OK;
 }
 
-// The row and its links in one transaction; the link lists in memory follow
-// only after the commit.
-WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
-                                      std::initializer_list<SqlValue> row) {
+WxResult TaskStore::WriteTaskRow(const TaskRecord& t, bool insert) {
+    if (insert)
+        return ExecSql(kInsertTask, {t.sId,
+                                     t.sTitle,
+                                     t.sNotes,
+                                     t.tStartAt,
+                                     t.tEndAt,
+                                     std::int64_t{t.bAllDay ? 1 : 0},
+                                     t.sContext,
+                                     t.sProject,
+                                     std::int64_t{t.nPriority},
+                                     t.sAttribute,
+                                     t.tCompleted,
+                                     t.tTrashed,
+                                     t.tArchived,
+                                     t.tDeleted,
+                                     t.tCreated,
+                                     t.tUpdated,
+                                     t.sForwordedBy,
+                                     t.sRepeatNo,
+                                     t.tHidden,
+                                     t.sStatusLog,
+                                     t.sAssignmentAutocomplete,
+                                     t.sAssignmentAttribute,
+                                     std::int64_t{t.nCycle},
+                                     t.sMode,
+                                     t.tEndsOn,
+                                     t.sMonth,
+                                     t.sDay,
+                                     t.sWeek,
+                                     t.sDate});
+    return ExecSql(kUpdateTask, {t.sTitle,
+                                 t.sNotes,
+                                 t.tStartAt,
+                                 t.tEndAt,
+                                 std::int64_t{t.bAllDay ? 1 : 0},
+                                 t.sContext,
+                                 t.sProject,
+                                 std::int64_t{t.nPriority},
+                                 t.sAttribute,
+                                 t.tCompleted,
+                                 t.tTrashed,
+                                 t.tArchived,
+                                 t.tDeleted,
+                                 t.tCreated,
+                                 t.tUpdated,
+                                 t.sForwordedBy,
+                                 t.sRepeatNo,
+                                 t.tHidden,
+                                 t.sStatusLog,
+                                 t.sAssignmentAutocomplete,
+                                 t.sAssignmentAttribute,
+                                 std::int64_t{t.nCycle},
+                                 t.sMode,
+                                 t.tEndsOn,
+                                 t.sMonth,
+                                 t.sDay,
+                                 t.sWeek,
+                                 t.sDate,
+                                 t.sId,
+                                 t.sRepeatNo});
+}
+
+// The row and its links in one transaction (with the record of a local
+// change, given the task before it); the link lists in memory follow only
+// after the commit.
+WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, bool insert,
+                                      const TaskRecord* localBefore) {
     StoreTransaction transaction(*this);
     WxResult status = transaction.Status();
-    if (status == WX_OK) status = ExecSql(sql, row);
+    if (status == WX_OK && localBefore) status = NoteLocalChange(*localBefore);
+    if (status == WX_OK) status = WriteTaskRow(record, insert);
     if (status == WX_OK) status = WriteTaskLinks(record);
     if (status == WX_OK) status = transaction.Commit();
     if (status != WX_OK) return status;
@@ -371,10 +472,11 @@ WxResult TaskStore::WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
     return WX_OK;
 }
 
-WxResult TaskStore::ExecInTransaction(std::string_view sql,
-                                      std::initializer_list<SqlValue> params) {
+WxResult TaskStore::ExecChange(std::string_view sql, std::initializer_list<SqlValue> params,
+                               const TaskRecord& before, bool local) {
     StoreTransaction transaction(*this);
     WxResult status = transaction.Status();
+    if (status == WX_OK && local) status = NoteLocalChange(before);
     if (status == WX_OK) status = ExecSql(sql, params);
     if (status == WX_OK) status = transaction.Commit();
     return status;
@@ -385,18 +487,19 @@ WxResult TaskStore::CompleteTask(const std::string& id, const std::string& repea
     std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*task);
     const std::string mark = local ? kMarkPost : "";
     const wexo::UnixTime completed = local ? (complete ? wexo::Now() : 0) : task->tCompleted;
-    WxResult status = ExecInTransaction(
+    WxResult status = ExecChange(
         "UPDATE task SET completed= ?, status_log = ?, trashed = 0, deleted = 0 WHERE id= ? and "
         "repeat_no = ?;",
-        {completed, mark, id, repeatNo});
+        {completed, mark, id, repeatNo}, *task, local);
     if (status != WX_OK) return status;
     task->sStatusLog = mark;
     task->tCompleted = completed;
     task->tTrashed = 0;
     task->tDeleted = 0;
-    PlaceTask(TakeTask({id, repeatNo}), kFileByCompleted);
+    RefileTask(*FindPlace(id, repeatNo), kFileByCompleted);
     ChangedTask({id, repeatNo});
     return WX_OK;
 }
@@ -406,16 +509,17 @@ WxResult TaskStore::TrashTask(const std::string& id, const std::string& repeatNo
     std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*task);
     const std::string mark = local ? kMarkPost : "";
     const wexo::UnixTime trashed = trash ? wexo::Now() : 0;
-    WxResult status = ExecInTransaction(
+    WxResult status = ExecChange(
         "UPDATE task SET deleted = 0, trashed = ?, status_log = ? WHERE id= ? and repeat_no = ?;",
-        {trashed, mark, id, repeatNo});
+        {trashed, mark, id, repeatNo}, *task, local);
     if (status != WX_OK) return status;
     task->sStatusLog = mark;
     task->tTrashed = trashed;
     task->tDeleted = 0;
-    PlaceTask(TakeTask({id, repeatNo}), kFileByTrash);
+    RefileTask(*FindPlace(id, repeatNo), kFileByTrash);
     ChangedTask({id, repeatNo});
     return WX_OK;
 }
@@ -434,16 +538,17 @@ WxResult TaskStore::RemoveTask(const std::string& id, const std::string& repeatN
     std::lock_guard lock(m_csStore);
     TaskRecord* task = nullptr;
     if (WxResult status = FindTask(id, repeatNo, task)) return status;
+    if (local && m_pObserver) m_pObserver->BeforeLocalChange(*task);
     const std::string mark = local ? (archive ? kMarkArchive : kMarkDelete) : "";
     const wexo::UnixTime now = wexo::Now();
-    WxResult status = ExecInTransaction(
+    WxResult status = ExecChange(
         archive ? "UPDATE task SET archived = ?, status_log = ? WHERE id = ? and repeat_no = ?;"
                 : "UPDATE task SET deleted = ?, status_log = ? WHERE id = ? and repeat_no = ?;",
-        {now, mark, id, repeatNo});
+        {now, mark, id, repeatNo}, *task, local);
     if (status != WX_OK) return status;
     task->sStatusLog = mark;
     (archive ? task->tArchived : task->tDeleted) = now;
-    PlaceTask(TakeTask({id, repeatNo}), kFileRemoved);
+    RefileTask(*FindPlace(id, repeatNo), kFileRemoved);
     ChangedTask({id, repeatNo});
     return WX_OK;
 }

@@ -1,7 +1,11 @@
 #include "sync/http_client.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <exception>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -21,6 +25,7 @@ struct HttpClient::Request {
     std::string* memory = nullptr;  // GET body on 200
     DownloadFile* file = nullptr;   // or the download
     std::string* responseHeaders = nullptr;
+    const RequestExtras* extras = nullptr;
 };
 
 namespace {
@@ -34,6 +39,9 @@ struct Transfer {
     CURL* curl = nullptr;
     std::string* memory = nullptr;
     DownloadFile* file = nullptr;
+    std::string* anyBody = nullptr;  // kept whatever the status
+    std::size_t nSpare = 0;
+    bool bReserved = false;
     std::string headers;
     bool bSinkFailed = false;
 };
@@ -47,9 +55,28 @@ long ResponseCode(CURL* curl) {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     const size_t bytes = size * count;
+    if (t->anyBody) {
+        t->anyBody->append(data, bytes);
+        return bytes;
+    }
     // Only a 200 answer's body is kept; others are read and dropped so that
     // the connection stays usable.
     if (ResponseCode(t->curl) != 200) return bytes;
+    if (t->memory && !t->bReserved) {
+        // One allocation of the announced size: a large answer is not copied
+        // while it grows. What a peer announces is not trusted beyond reason.
+        constexpr curl_off_t kMostReserved = curl_off_t{1} << 30;
+        t->bReserved = true;
+        curl_off_t length = -1;
+        if (curl_easy_getinfo(t->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
+            length > 0 && length <= kMostReserved && t->memory->empty()) {
+            try {
+                t->memory->reserve(static_cast<size_t>(length) + t->nSpare);
+            } catch (const std::exception&) {
+                // Grown as it comes instead.
+            }
+        }
+    }
     if (t->file) {
         if (!t->file->Write(data, bytes)) {
             t->bSinkFailed = true;
@@ -77,20 +104,52 @@ std::optional<std::string> ReadWholeFile(const std::string& path) {
     return s.str();
 }
 
-// The system's bundle and the extra file as one PEM text; curl takes a CA
-// text in place of its default file, and compares it when it reuses a
-// connection, so a connection made under another trust is not reused.
-std::optional<std::string> TrustedCertificates(CURL* curl, const std::string& extraCaFile) {
-    std::optional<std::string> extra = ReadWholeFile(extraCaFile);
-    if (!extra) return std::nullopt;
-    std::string pem;
-    char* system = nullptr;
-    if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &system) == CURLE_OK && system) {
-        if (std::optional<std::string> bundle = ReadWholeFile(system)) pem = std::move(*bundle);
+// The system's authorities beside an extra file. Where the system has a
+// hashed folder of them, the extra file is curl's CA file and the folder its
+// CA path: a handshake reads the small file and looks the system's up by
+// hash, instead of parsing the whole bundle. Elsewhere the bundle and the
+// file are joined into one text, read once per process. curl compares both
+// when it reuses a connection, so one made under another trust is not.
+bool ApplyTrust(CURL* curl, const std::string& extraCaFile) {
+    if (extraCaFile.empty()) return true;
+    if (::access(extraCaFile.c_str(), R_OK) != 0) return false;
+    static const std::string systemFolder = [curl] {
+        char* folder = nullptr;
+        std::error_code ec;
+        if (curl_easy_getinfo(curl, CURLINFO_CAPATH, &folder) == CURLE_OK && folder &&
+            std::filesystem::is_directory(folder, ec))
+            return std::string(folder);
+        return std::string();
+    }();
+    if (!systemFolder.empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, extraCaFile.c_str());
+        curl_easy_setopt(curl, CURLOPT_CAPATH, systemFolder.c_str());
+        return true;
     }
-    pem += "\n";
-    pem += *extra;
-    return pem;
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const std::string>> joined;
+    std::shared_ptr<const std::string> pem;
+    {
+        std::lock_guard lock(mutex);
+        auto& slot = joined[extraCaFile];
+        if (!slot) {
+            std::optional<std::string> extra = ReadWholeFile(extraCaFile);
+            if (!extra) return false;
+            std::string text;
+            char* system = nullptr;
+            if (curl_easy_getinfo(curl, CURLINFO_CAINFO, &system) == CURLE_OK && system) {
+                if (std::optional<std::string> bundle = ReadWholeFile(system))
+                    text = std::move(*bundle);
+            }
+            text += "\n";
+            text += *extra;
+            slot = std::make_shared<const std::string>(std::move(text));
+        }
+        pem = slot;
+    }
+    curl_blob blob{const_cast<char*>(pem->data()), pem->size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
+    return true;
 }
 
 std::string FirstEnvironment(std::initializer_list<const char*> names) {
@@ -148,6 +207,21 @@ int Fail(int code, std::string text) {
 
 HttpClient::HttpClient(HttpContext context) : m_context(std::move(context)) {}
 
+// Requests of several threads that meet the proxy's question ask it one at
+// a time; credentials another request had accepted meanwhile are taken
+// without asking.
+bool HttpClient::AskProxyCredentials(const std::string& proxy, int attempt, bool tried,
+                                     ProxyCredentials& credentials) {
+    std::lock_guard question(m_proxyQuestion);
+    ProxyCredentials accepted;
+    if (CachedProxyCredentials(proxy, accepted) && (!tried || accepted.sUser != credentials.sUser ||
+                                                    accepted.sPassword != credentials.sPassword)) {
+        credentials = accepted;
+        return true;
+    }
+    return m_context.proxyCredentials && m_context.proxyCredentials(proxy, attempt, credentials);
+}
+
 bool HttpClient::CachedProxyCredentials(const std::string& proxy, ProxyCredentials& out) const {
     std::lock_guard lock(m_mutex);
     const auto it = m_proxyCredentials.find(proxy);
@@ -177,6 +251,27 @@ int HttpClient::HttpGet(const std::string& url, std::string& body, const char* d
     const int status = Perform(request);
     if (status == 200 && file.Commit()) g_bUpdatePending.store(1);
     return status;
+}
+
+int HttpClient::HttpGet(const std::string& url, std::string& body, const RequestExtras& extras) {
+    body.clear();
+    Request request;
+    request.url = url;
+    request.memory = &body;
+    request.extras = &extras;
+    if (extras.answerBody) extras.answerBody->clear();
+    return Perform(request);
+}
+
+int HttpClient::HttpPost(const std::string& url, const std::string& body,
+                         const RequestExtras& extras) {
+    Request request;
+    request.bPost = true;
+    request.url = url;
+    request.postBody = &body;
+    request.extras = &extras;
+    if (extras.answerBody) extras.answerBody->clear();
+    return Perform(request);
 }
 
 int HttpClient::HttpPost(const std::string& url, const std::string& body,
@@ -209,12 +304,7 @@ int HttpClient::Perform(const Request& request) {
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
 
-    if (!m_context.sExtraCaFile.empty()) {
-        std::optional<std::string> pem = TrustedCertificates(curl, m_context.sExtraCaFile);
-        if (!pem) return Fail(0, "extra CA file cannot be read");
-        curl_blob blob{pem->data(), pem->size(), CURL_BLOB_COPY};
-        curl_easy_setopt(curl, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    if (!ApplyTrust(curl, m_context.sExtraCaFile)) return Fail(0, "extra CA file cannot be read");
 
     const long timeoutMs = static_cast<long>(m_context.timeout.count());
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, timeoutMs);
@@ -228,6 +318,9 @@ int HttpClient::Perform(const Request& request) {
     if (!proxy.bValid) return Fail(0, "no proxy host");
     curl_easy_setopt(curl, CURLOPT_SUPPRESS_CONNECT_HEADERS, 1L);
 
+    if (request.extras)
+        headerLines.insert(headerLines.end(), request.extras->vHeaders.begin(),
+                           request.extras->vHeaders.end());
     headerLines.push_back("Expect:");
     const Slist headers = HeaderList(headerLines);
     if (!headers) return Fail(0, "out of memory");
@@ -237,6 +330,10 @@ int HttpClient::Perform(const Request& request) {
     transfer.curl = curl;
     transfer.memory = request.memory;
     transfer.file = request.file;
+    if (request.extras) {
+        transfer.anyBody = request.extras->answerBody;
+        transfer.nSpare = request.extras->nSpareCapacity;
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, OnBody);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &transfer);
     curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, OnHeader);
@@ -273,17 +370,17 @@ int HttpClient::Perform(const Request& request) {
         curl_easy_getinfo(curl, CURLINFO_HTTP_CONNECTCODE, &connectCode);
         const long status = ResponseCode(curl);
         if (connectCode == 407 || status == 407) {
-            if (!m_context.proxyCredentials ||
-                !m_context.proxyCredentials(proxy.sName, attempt, credentials)) {
+            if (!AskProxyCredentials(proxy.sName, attempt, withCredentials, credentials))
                 return Fail(rc, "proxy credentials refused");
-            }
             withCredentials = true;
             transfer.headers.clear();
+            if (transfer.anyBody) transfer.anyBody->clear();
             if (request.memory) request.memory->clear();
             if (request.file) request.file->Discard();
             continue;
         }
         if (rc != CURLE_OK) {
+            if (transfer.anyBody) transfer.anyBody->clear();
             if (request.memory) request.memory->clear();
             if (request.file) request.file->Discard();
             // The answer came, but its body could not be stored.

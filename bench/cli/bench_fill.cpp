@@ -1,7 +1,8 @@
-// wexo-bench-fill DIR N [--taskwarrior FILE]
+// wexo-bench-fill DIR N [--taskwarrior FILE] [--bodies FILE]
 // Adds N tasks (marked as local changes, in one transaction) to the store in
 // DIR; with --taskwarrior, also writes the same tasks as a Taskwarrior import
-// file, so both programs hold the same list.
+// file, so both programs hold the same list; with --bodies, the request body
+// of each task, one a line, as a push sends them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,10 +10,22 @@
 #include <string>
 
 #include "store/task_store.h"
+#include "wire/record_writers.h"
 
 int main(int argc, char** argv) {
-    if (argc != 3 && !(argc == 5 && std::strcmp(argv[3], "--taskwarrior") == 0)) {
-        std::fprintf(stderr, "usage: wexo-bench-fill DIR N [--taskwarrior FILE]\n");
+    std::ofstream taskwarrior;
+    std::ofstream bodies;
+    for (int i = 3; i < argc; i += 2) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--taskwarrior") == 0) {
+            taskwarrior.open(argv[i + 1]);
+        } else if (i + 1 < argc && std::strcmp(argv[i], "--bodies") == 0) {
+            bodies.open(argv[i + 1]);
+        } else {
+            argc = 0;
+        }
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: wexo-bench-fill DIR N [--taskwarrior FILE] [--bodies FILE]\n");
         return 2;
     }
     const int count = std::atoi(argv[2]);
@@ -22,8 +35,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "wexo-bench-fill: %s\n", store.LastError().c_str());
         return 1;
     }
-    std::ofstream taskwarrior;
-    if (argc == 5) taskwarrior.open(argv[4]);
     static const char* kProjects[] = {"Home", "Work", "Garden", "Travel"};
     StoreTransaction transaction(store);
     for (int i = 0; i < count; ++i) {
@@ -40,6 +51,11 @@ int main(int argc, char** argv) {
             taskwarrior << "{\"description\":\"" << t.sTitle << "\",\"project\":\"" << t.sProject
                         << "\",\"status\":\"pending\",\"entry\":\"20261201T000000Z\""
                         << (i % 3 == 0 ? ",\"tags\":[\"errands\"]" : "") << "}\n";
+        if (bodies.is_open()) {
+            std::string body = wexo::TaskToJson(t);
+            std::erase(body, '\n');
+            bodies << body << '\n';
+        }
     }
     if (transaction.Commit() != WX_OK) {
         std::fprintf(stderr, "wexo-bench-fill: %s\n", store.LastError().c_str());

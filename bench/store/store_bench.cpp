@@ -152,19 +152,36 @@ void BM_DeleteTask(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteTask)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
-int PeakLoad(const char* dir) {
-    const auto start = std::chrono::steady_clock::now();
-    TaskStore store(dir);
-    store.OpenDatabase();
-    store.CreateSchema();
-    WxResult status = store.LoadStore();
-    const double ms =
-        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+double CpuMs() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    std::printf("loaded %zu tasks, %zu reminders in %.0f ms, peak RSS %.1f MiB (status %u)\n",
-                store.ActiveTasks().size() + store.CompletedTasks().size(), store.ReminderCount(), ms,
-                usage.ru_maxrss / 1024.0, status);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The load as the first thing in a process (as at a program's start): wall
+// and CPU time, peak memory, and what freeing the store at the end costs.
+int PeakLoad(const char* dir) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuMs();
+    auto store = std::make_unique<TaskStore>(dir);
+    store->OpenDatabase();
+    store->CreateSchema();
+    WxResult status = store->LoadStore();
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    const double cpuMs = CpuMs() - cpuStart;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const size_t tasks = store->ActiveTasks().size() + store->CompletedTasks().size() +
+                         store->TrashTasks().size() + store->RemovedTasks().size();
+    const size_t reminders = store->ReminderCount();
+    const double freeStart = CpuMs();
+    store.reset();
+    std::printf(
+        "loaded %zu tasks, %zu reminders in %.0f ms (CPU %.0f ms), peak RSS %.1f MiB; "
+        "freeing them: CPU %.0f ms (status %u)\n",
+        tasks, reminders, ms, cpuMs, usage.ru_maxrss / 1024.0, CpuMs() - freeStart, status);
     return status == WX_OK ? 0 : 1;
 }
 

@@ -60,6 +60,8 @@ public:
     ~Fixture() { std::filesystem::remove_all(m_dir); }
 
     TaskStore& Store() { return m_store; }
+    // The data folder holding the fixture's database file.
+    const std::string& Dir() const { return m_dir; }
 
 private:
     static std::string MakeDir() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "wire/answer_stream.h"
 #include "wire/json_values.h"
 #include "wire/record_readers.h"
 #include "wire/record_writers.h"
@@ -77,6 +78,36 @@ void BM_ReadSyncAnswer(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
 BENCHMARK(BM_ReadSyncAnswer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+// The same answer read in place: checked once, then every entry read.
+class NoMerge : public wexo::SyncAnswerVisitor {
+public:
+    bool Project(ProjectRecord&) override { return true; }
+    bool Context(ContextRecord&) override { return true; }
+    bool Tag(TagRecord&) override { return true; }
+    bool Contact(ContactRecord&) override { return true; }
+    bool Task(wexo::WireTask& task, std::int64_t) override {
+        benchmark::DoNotOptimize(task);
+        return true;
+    }
+    bool CollectionDone(const char*, std::size_t) override { return true; }
+};
+
+void BM_StreamSyncAnswer(benchmark::State& state) {
+    const std::string original = SyncAnswerText(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string text = original;
+        wexo::ReserveForStream(text, text.size());
+        state.ResumeTiming();
+        wexo::SyncAnswerStream stream(text);
+        NoMerge visitor;
+        if (!stream.Check() || !stream.Read(visitor)) state.SkipWithError("not read");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(original.size()));
+}
+BENCHMARK(BM_StreamSyncAnswer)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

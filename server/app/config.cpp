@@ -104,16 +104,25 @@ const std::map<std::string, Setter>& Setters() {
         {"workers", IntSetter([](ServerConfig& c) -> int& { return c.http.nWorkers; }, 2, 10000)},
         {"max_body_bytes",
          IntSetter([](ServerConfig& c) -> std::size_t& { return c.http.nMaxBodyBytes; }, 1024,
-                   1LL << 32)},
+                   1LL << 30)},
         {"keep_alive_seconds",
          IntSetter([](ServerConfig& c) -> int& { return c.http.nKeepAliveSeconds; }, 0, 3600)},
         {"keep_alive_requests",
          IntSetter([](ServerConfig& c) -> int& { return c.http.nKeepAliveRequests; }, 1,
                    100000000)},
-        {"read_timeout_seconds",
-         IntSetter([](ServerConfig& c) -> int& { return c.http.nReadTimeoutSeconds; }, 1, 3600)},
-        {"write_timeout_seconds",
-         IntSetter([](ServerConfig& c) -> int& { return c.http.nWriteTimeoutSeconds; }, 1, 3600)},
+        {"max_connections",
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nMaxConnections; }, 8, 1000000)},
+        {"connections_per_address",
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nConnectionsPerAddress; }, 1,
+                   1000000)},
+        {"handshake_seconds",
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nHandshakeSeconds; }, 1, 3600)},
+        {"header_seconds",
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nHeaderSeconds; }, 1, 3600)},
+        {"min_bytes_per_second",
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nMinBytesPerSecond; }, 1, 1 << 30)},
+        {"shutdown_seconds",
+         IntSetter([](ServerConfig& c) -> int& { return c.http.nShutdownSeconds; }, 0, 3600)},
         {"public_url",
          TextSetter([](ServerConfig& c) -> std::string& { return c.http.sPublicUrl; })},
         {"admin_contact",
@@ -170,6 +179,12 @@ const std::map<std::string, Setter>& Setters() {
         {"login_failure_window_seconds",
          IntSetter([](ServerConfig& c) -> UnixTime& { return c.accounts.tFailureWindow; }, 1,
                    86400 * 30)},
+        {"login_flood_failures",
+         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nFloodFailures; }, 1,
+                   100000000)},
+        {"signup_taken_answers_per_address",
+         IntSetter([](ServerConfig& c) -> int& { return c.accounts.nTakenAnswersPerAddress; }, 1,
+                   1000000)},
         {"signups_per_address",
          IntSetter([](ServerConfig& c) -> int& { return c.accounts.nSignUpsPerAddress; }, 1,
                    1000000)},
@@ -311,7 +326,8 @@ std::string DefaultConfigText(const ServerConfig& c) {
          "# database behind a load balancer).\n"
       << "storage = " << c.sStorage << "\n"
       << "sqlite_path = " << c.sSqlitePath << "\n"
-      << "# postgres = host=/var/run/postgresql dbname=wexo\n"
+      << (c.sPostgres.empty() ? std::string("# postgres = host=/var/run/postgresql dbname=wexo\n")
+                              : "postgres = " + c.sPostgres + "\n")
       << "# Database connections of this process.\n"
       << "connections = " << c.nConnections << "\n\n"
       << "# Folder of the releases that `wexo-server release add` signed, for the\n"
@@ -326,17 +342,32 @@ std::string DefaultConfigText(const ServerConfig& c) {
       << "# admin_contact = admin@example.com\n"
       << "# Whether /register makes accounts; off leaves it to `wexo-server adduser`.\n"
       << "registration = on\n\n"
-      << "# Worker threads; each open connection holds one while it is kept alive.\n"
+      << "# Threads that run requests once they are read.\n"
       << "workers = " << c.http.nWorkers << "\n"
-      << "keep_alive_seconds = " << c.http.nKeepAliveSeconds << "\n"
       << "max_body_bytes = " << c.http.nMaxBodyBytes << "\n"
+      << "# Open connections at most, and from one address.\n"
+      << "max_connections = " << c.http.nMaxConnections << "\n"
+      << "connections_per_address = " << c.http.nConnectionsPerAddress << "\n"
+      << "# Deadlines of slow clients: the TLS handshake, a request's head, an idle\n"
+      << "# kept-alive connection; bodies and answers must move at least this fast.\n"
+      << "handshake_seconds = " << c.http.nHandshakeSeconds << "\n"
+      << "header_seconds = " << c.http.nHeaderSeconds << "\n"
+      << "keep_alive_seconds = " << c.http.nKeepAliveSeconds << "\n"
+      << "min_bytes_per_second = " << c.http.nMinBytesPerSecond << "\n"
+      << "# How long a stop waits for the requests in flight.\n"
+      << "shutdown_seconds = " << c.http.nShutdownSeconds << "\n"
       << "# Proxies whose X-Forwarded-For names the client (comma-separated).\n"
       << "# trusted_proxies = 10.0.0.2\n\n"
-      << "# Failed logins allowed per account and per client address in one window.\n"
+      << "# Failed logins allowed in one window for one account from one address,\n"
+      << "# and from one address over all accounts; then that address waits.\n"
       << "login_failures_per_account = " << c.accounts.nFailuresPerAccount << "\n"
       << "login_failures_per_address = " << c.accounts.nFailuresPerAddress << "\n"
       << "login_failure_window_seconds = " << c.accounts.tFailureWindow << "\n"
+      << "# Failed logins of one account from all addresses in one window beyond\n"
+      << "# which it is checked once a second from addresses it was never used from.\n"
+      << "login_flood_failures = " << c.accounts.nFloodFailures << "\n"
       << "signups_per_address = " << c.accounts.nSignUpsPerAddress << "\n"
+      << "signup_taken_answers_per_address = " << c.accounts.nTakenAnswersPerAddress << "\n"
       << "signup_window_seconds = " << c.accounts.tSignUpWindow << "\n"
       << "# Argon2id work factors for new password hashes.\n"
       << "password_hash_ops = " << c.accounts.cost.nOps << "\n"

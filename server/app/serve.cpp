@@ -1,5 +1,6 @@
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <atomic>
 #include <cstdio>
@@ -29,6 +30,25 @@ bool WritePortFile(const std::string& path, int port) {
     return !ec;
 }
 
+// Each connection takes a descriptor: raise the soft limit to the hard one
+// and keep max_connections below it, with room for files and databases.
+int ConnectionsWithinDescriptorLimit(int wanted, Log& log) {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return wanted;
+    if (limit.rlim_cur < limit.rlim_max) {
+        rlimit raised = limit;
+        raised.rlim_cur = limit.rlim_max;
+        if (setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
+    }
+    const long long room = static_cast<long long>(limit.rlim_cur) - 128;
+    if (limit.rlim_cur == RLIM_INFINITY || wanted <= room) return wanted;
+    const int allowed = room > 8 ? static_cast<int>(room) : 8;
+    log.Warning("max_connections is " + std::to_string(allowed) + ", not " +
+                std::to_string(wanted) + ": the process may open only " +
+                std::to_string(limit.rlim_cur) + " files");
+    return allowed;
+}
+
 }  // namespace
 
 int RunServe(const ServerConfig& config) {
@@ -50,7 +70,10 @@ int RunServe(const ServerConfig& config) {
     AccountService accounts(*storage.value(), config.accounts);
     SyncService sync(*storage.value());
     UpdateService updates(config.sReleasesDir);
-    HttpServer http(config.http, Services{accounts, sync, updates}, log);
+    HttpOptions httpOptions = config.http;
+    httpOptions.nMaxConnections =
+        ConnectionsWithinDescriptorLimit(httpOptions.nMaxConnections, log);
+    HttpServer http(httpOptions, Services{accounts, sync, updates}, log);
     auto port = http.Listen();
     if (!port) {
         log.Error(port.error().message);

@@ -54,9 +54,32 @@ void AppendCollection(CompactWriter& writer, const char* name, const Records& re
     out += "]}";
 }
 
+Json::Value TaskEntry(const StoredTask& stored, bool withRevision) {
+    TaskRecord t = stored.record;
+    t.vReminders.clear();
+    t.vAssignItems.clear();
+    for (const ReminderRecord& r : stored.vReminders)
+        t.vReminders.push_back(const_cast<ReminderRecord*>(&r));
+    for (const AssignItem& i : stored.vAssignItems)
+        t.vAssignItems.push_back(const_cast<AssignItem*>(&i));
+    Json::Value entry = TaskToValue(t, WireForm::Answer);
+    if (withRevision) entry["revision"] = Json::Int64(stored.nRevision);
+    return entry;
+}
+
 }  // namespace
 
-std::string WriteSyncAnswer(const ChangeSet& changes) {
+std::string WriteTaskEntry(const StoredTask& task) {
+    return CompactWriter().Write(TaskEntry(task, true));
+}
+
+std::string WriteRevisionAnswer(std::int64_t revision) {
+    Json::Value v(Json::objectValue);
+    v["revision"] = Json::Int64(revision);
+    return CompactWriter().Write(v);
+}
+
+std::string WriteSyncAnswer(const ChangeSet& changes, bool withRevisions) {
     CompactWriter writer;
     std::string out = "{\"server_time\":";
     writer.Append(FormatWireTime(changes.tServerTime), out);
@@ -78,16 +101,7 @@ std::string WriteSyncAnswer(const ChangeSet& changes) {
     out += ',';
     AppendCollection(
         writer, "tasks", changes.vTasks,
-        [](const StoredTask& stored) {
-            TaskRecord t = stored.record;
-            t.vReminders.clear();
-            t.vAssignItems.clear();
-            for (const ReminderRecord& r : stored.vReminders)
-                t.vReminders.push_back(const_cast<ReminderRecord*>(&r));
-            for (const AssignItem& i : stored.vAssignItems)
-                t.vAssignItems.push_back(const_cast<AssignItem*>(&i));
-            return TaskToValue(t, WireForm::Answer);
-        },
+        [withRevisions](const StoredTask& stored) { return TaskEntry(stored, withRevisions); },
         out);
     out += "}}";
     return out;

@@ -36,14 +36,14 @@ void Faults::Reload() {
     }
 }
 
-bool Faults::Apply(const httplib::Request& req, httplib::Response& res) {
+bool Faults::Apply(const HttpRequest& req, HttpResponse& res) {
     Rule rule;
     {
         std::lock_guard lock(m_mutex);
         Reload();
         auto it = m_rules.begin();
         for (; it != m_rules.end(); ++it) {
-            if (it->sMethod == req.method && it->sPath == req.path && it->nTimes != 0) break;
+            if (it->sMethod == req.sMethod && it->sPath == req.sPath && it->nTimes != 0) break;
         }
         if (it == m_rules.end()) return false;
         if (it->nTimes > 0) --it->nTimes;
@@ -54,24 +54,20 @@ bool Faults::Apply(const httplib::Request& req, httplib::Response& res) {
         return false;
     }
     if (rule.sAction == "status") {
-        res.status = static_cast<int>(rule.nArgument);
-        res.set_content("{\"error\":\"injected fault\"}", "application/json");
+        res.nStatus = static_cast<int>(rule.nArgument);
+        res.SetContent("{\"error\":\"injected fault\"}", "application/json");
         return true;
     }
     if (rule.sAction == "garbage") {
-        res.status = 200;
-        res.set_content("{\"server_time\": \"2011-03-04 09:05:00 +0800\", \"resources\": {",
-                        "application/json");
+        res.nStatus = 200;
+        res.SetContent("{\"server_time\": \"2011-03-04 09:05:00 +0800\", \"resources\": {",
+                       "application/json");
         return true;
     }
     if (rule.sAction == "cut") {
-        res.status = 200;
-        res.set_content_provider(
-            4096, "application/json", [](std::size_t offset, std::size_t, httplib::DataSink& sink) {
-                if (offset > 0) return false;
-                static const std::string half = "{\"server_time\": \"2011-03-04 09:05:00 +0800\",";
-                return sink.write(half.data(), half.size());
-            });
+        res.nStatus = 200;
+        res.SetContent("{\"server_time\": \"2011-03-04 09:05:00 +0800\",", "application/json");
+        res.bCut = true;
         return true;
     }
     return false;

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <httplib.h>
-
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "http_message.h"
 
 namespace wexo::server {
 
@@ -21,7 +21,7 @@ public:
     explicit Faults(std::string path) : m_path(std::move(path)) {}
 
     // True when a fault answered the request.
-    bool Apply(const httplib::Request& req, httplib::Response& res);
+    bool Apply(const HttpRequest& req, HttpResponse& res);
 
 private:
     struct Rule {

@@ -2,6 +2,8 @@
 
 #include <sodium.h>
 
+#include <algorithm>
+
 #include "base/clock.h"
 #include "base/random.h"
 #include "server/account_rules.h"
@@ -46,14 +48,36 @@ Result<void> CheckSignUp(const SignUp& r) {
     return {};
 }
 
+// An address the account's password was given from lately: a flood of
+// guesses against the account does not slow its owner there.
+constexpr UnixTime kKnownAddressWindow = 30 * 86400;
+
 std::string AccountKey(AccountId id) {
     return "account:" + std::to_string(id);
+}
+std::string PairKey(AccountId id, const std::string& address) {
+    return "pair:" + std::to_string(id) + ":" + address;
+}
+std::string KnownKey(AccountId id, const std::string& address) {
+    return "known:" + std::to_string(id) + ":" + address;
+}
+std::string RationKey(AccountId id) {
+    return "ration:" + std::to_string(id);
 }
 std::string AddressKey(const std::string& address) {
     return "address:" + address;
 }
 std::string SignUpKey(const std::string& address) {
     return "signup:" + address;
+}
+std::string TakenKey(const std::string& address) {
+    return "taken:" + address;
+}
+
+Error TooMany(std::string message, const Counter& counter, UnixTime window, UnixTime now) {
+    Error e = MakeError(ErrorCode::kTooManyAttempts, std::move(message));
+    e.nRetryAfterSeconds = std::max<UnixTime>(1, counter.tWindowStart + window - now);
+    return e;
 }
 
 }  // namespace
@@ -98,6 +122,50 @@ void AccountService::CacheAdd(std::string key) {
     m_verified.insert(std::move(key));
 }
 
+Result<void> AccountService::CheckLimits(const Result<Account>& account, const std::string& address,
+                                         UnixTime now) {
+    const UnixTime window = m_options.tFailureWindow;
+    const char* const kBlocked = "too many failed logins; try again later";
+    auto fromAddress = m_storage.ReadCounter(AddressKey(address), now, window);
+    if (!fromAddress) return fromAddress.error();
+    if (fromAddress->nCount >= m_options.nFailuresPerAddress)
+        return TooMany(kBlocked, fromAddress.value(), window, now);
+    if (!account) return {};
+    const AccountId id = account->nId;
+    auto pair = m_storage.ReadCounter(PairKey(id, address), now, window);
+    if (!pair) return pair.error();
+    if (pair->nCount >= m_options.nFailuresPerAccount)
+        return TooMany(kBlocked, pair.value(), window, now);
+
+    auto all = m_storage.ReadCounter(AccountKey(id), now, window);
+    if (!all) return all.error();
+    if (all->nCount < m_options.nFloodFailures) return {};
+    auto known = m_storage.ReadCounter(KnownKey(id, address), now, kKnownAddressWindow);
+    if (!known) return known.error();
+    if (known->nCount > 0) return {};
+    auto ration = m_storage.AddToCounter(RationKey(id), now, 1);
+    if (!ration) return ration.error();
+    if (ration->nCount > 1) {
+        Error e = MakeError(ErrorCode::kTooManyAttempts,
+                            "this account gets many wrong passwords; try again in a second");
+        e.nRetryAfterSeconds = 1;
+        return e;
+    }
+    return {};
+}
+
+Result<void> AccountService::Count(const Result<Account>& account, const std::string& address,
+                                   UnixTime now) {
+    const UnixTime window = m_options.tFailureWindow;
+    if (auto r = m_storage.AddToCounter(AddressKey(address), now, window); !r) return r.error();
+    if (!account) return {};
+    if (auto r = m_storage.AddToCounter(PairKey(account->nId, address), now, window); !r)
+        return r.error();
+    if (auto r = m_storage.AddToCounter(AccountKey(account->nId), now, window); !r)
+        return r.error();
+    return {};
+}
+
 Result<Account> AccountService::Authenticate(const std::string& login, const std::string& password,
                                              const std::string& address) {
     const UnixTime now = Now();
@@ -109,21 +177,7 @@ Result<Account> AccountService::Authenticate(const std::string& login, const std
         cacheKey = CacheKey(account.value(), password);
         if (CacheHas(cacheKey)) return account;
     }
-
-    auto addressFailures =
-        m_storage.CountFailures(AddressKey(address), now, m_options.tFailureWindow);
-    if (!addressFailures) return addressFailures.error();
-    int accountFailures = 0;
-    if (account) {
-        auto count =
-            m_storage.CountFailures(AccountKey(account->nId), now, m_options.tFailureWindow);
-        if (!count) return count.error();
-        accountFailures = count.value();
-    }
-    if (addressFailures.value() >= m_options.nFailuresPerAddress ||
-        accountFailures >= m_options.nFailuresPerAccount) {
-        return MakeError(ErrorCode::kTooManyAttempts, "too many failed logins; try again later");
-    }
+    if (auto r = CheckLimits(account, address, now); !r) return r.error();
 
     bool ok;
     if (account) {
@@ -140,17 +194,13 @@ Result<Account> AccountService::Authenticate(const std::string& login, const std
     }
 
     if (!ok) {
-        if (auto r = m_storage.AddFailure(AddressKey(address), now, m_options.tFailureWindow); !r)
-            return r.error();
-        if (account) {
-            auto r = m_storage.AddFailure(AccountKey(account->nId), now, m_options.tFailureWindow);
-            if (!r) return r.error();
-        }
+        if (auto r = Count(account, address, now); !r) return r.error();
         return MakeError(ErrorCode::kUnauthorized, "wrong account or password");
     }
-    if (accountFailures > 0) {
-        if (auto r = m_storage.ClearFailures(AccountKey(account->nId)); !r) return r.error();
-    }
+    if (auto r = m_storage.ClearCounter(PairKey(account->nId, address)); !r) return r.error();
+    if (auto r = m_storage.AddToCounter(KnownKey(account->nId, address), now, kKnownAddressWindow);
+        !r)
+        return r.error();
     CacheAdd(std::move(cacheKey));
     return account;
 }
@@ -193,17 +243,26 @@ Result<Account> AccountService::Create(const SignUp& request) {
 
 Result<Account> AccountService::Register(const SignUp& request, const std::string& address) {
     const UnixTime now = Now();
-    auto count = m_storage.CountFailures(SignUpKey(address), now, m_options.tSignUpWindow);
-    if (!count) return count.error();
-    if (count.value() >= m_options.nSignUpsPerAddress) {
-        return MakeError(ErrorCode::kTooManyAttempts,
-                         "Too many accounts were made from your address. Try again later.");
+    const UnixTime window = m_options.tSignUpWindow;
+    auto made = m_storage.ReadCounter(SignUpKey(address), now, window);
+    if (!made) return made.error();
+    if (made->nCount >= m_options.nSignUpsPerAddress) {
+        return TooMany("Too many accounts were made from your address. Try again later.",
+                       made.value(), window, now);
+    }
+    // "Already taken" tells whether a name or an address has an account:
+    // an address gets only so many of these answers.
+    auto taken = m_storage.ReadCounter(TakenKey(address), now, window);
+    if (!taken) return taken.error();
+    if (taken->nCount >= m_options.nTakenAnswersPerAddress) {
+        return TooMany("Too many sign-up attempts from your address. Try again later.",
+                       taken.value(), window, now);
     }
     Result<Account> account = Create(request);
     if (account) {
-        // Counted with the failures' counters: it is the same kind of limit.
-        if (auto r = m_storage.AddFailure(SignUpKey(address), now, m_options.tSignUpWindow); !r)
-            return r.error();
+        if (auto r = m_storage.AddToCounter(SignUpKey(address), now, window); !r) return r.error();
+    } else if (account.error().code == ErrorCode::kConflict) {
+        if (auto r = m_storage.AddToCounter(TakenKey(address), now, window); !r) return r.error();
     }
     return account;
 }
@@ -220,7 +279,7 @@ Result<void> AccountService::SetPassword(const std::string& login, const std::st
     auto hash = HashPassword(password, m_options.cost);
     if (!hash) return hash.error();
     if (auto r = m_storage.SetPasswordHash(account->nId, hash.value()); !r) return r;
-    return m_storage.ClearFailures(AccountKey(account->nId));
+    return m_storage.ClearCounter(AccountKey(account->nId));
 }
 
 }  // namespace wexo::server

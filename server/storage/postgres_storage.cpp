@@ -1,8 +1,11 @@
 #include <libpq-fe.h>
 
 #include <cstring>
+#include <memory>
 #include <unordered_map>
+#include <utility>
 
+#include "server/group_flush.h"
 #include "server/storage_backends.h"
 #include "sql_storage.h"
 
@@ -33,7 +36,8 @@ Error ResultError(PGconn* conn, PGresult* res) {
 
 class PostgresSession : public sql::Session {
 public:
-    explicit PostgresSession(PGconn* conn) : m_conn(conn) {}
+    PostgresSession(PGconn* conn, std::shared_ptr<GroupFlush> flush)
+        : m_conn(conn), m_flush(std::move(flush)) {}
     ~PostgresSession() override { PQfinish(m_conn); }
 
     Result<void> Execute(std::string_view text, const Params& params) override {
@@ -46,16 +50,25 @@ public:
         return Run(text, params, true);
     }
 
+    // Writes commit without waiting for the log, so that the account's row
+    // lock is released at once and the next write of the account can go on;
+    // a durable write then waits for a flush shared with the writes that
+    // committed meanwhile.
     Result<void> Begin(sql::Transaction kind) override {
+        m_bDurable = false;
         if (kind == sql::Transaction::kSnapshot)
             return Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY", {});
         if (auto r = Execute("BEGIN", {}); !r) return r;
-        if (kind == sql::Transaction::kRelaxedWrite)
-            return Execute("SET LOCAL synchronous_commit TO OFF", {});
-        return {};
+        m_bDurable = kind == sql::Transaction::kWrite;
+        return Execute("SET LOCAL synchronous_commit TO OFF", {});
     }
 
-    Result<void> Commit() override { return Execute("COMMIT", {}); }
+    Result<void> Commit() override {
+        const bool wait = std::exchange(m_bDurable, false);
+        Result<void> committed = Execute("COMMIT", {});
+        if (!committed || !wait) return committed;
+        return m_flush->WaitFlushed(m_flush->Committed(), [this] { return FlushLog(); });
+    }
 
     void Rollback() override {
         if (PQtransactionStatus(m_conn) != PQTRANS_IDLE) PQclear(PQexec(m_conn, "ROLLBACK"));
@@ -64,6 +77,17 @@ public:
     bool Broken() const override { return PQstatus(m_conn) != CONNECTION_OK; }
 
 private:
+    // A transaction that writes and commits with the session's own
+    // (synchronous) setting: PostgreSQL flushes the log up to its commit,
+    // and so every commit before it. A transaction that writes nothing
+    // would not be flushed.
+    Result<void> FlushLog() {
+        return Execute(
+            "INSERT INTO commit_flush (id, n) VALUES (1, 1) "
+            "ON CONFLICT (id) DO UPDATE SET n = commit_flush.n + 1",
+            {});
+    }
+
     Result<std::string> Prepare(std::string_view text, int count) {
         std::string key(text);
         if (auto it = m_statements.find(key); it != m_statements.end()) return it->second;
@@ -124,10 +148,13 @@ private:
     }
 
     PGconn* m_conn;
+    std::shared_ptr<GroupFlush> m_flush;
+    bool m_bDurable = false;
     std::unordered_map<std::string, std::string> m_statements;
 };
 
-Result<std::unique_ptr<sql::Session>> OpenSession(const std::string& conninfo) {
+Result<std::unique_ptr<sql::Session>> OpenSession(const std::string& conninfo,
+                                                  std::shared_ptr<GroupFlush> flush) {
     PGconn* conn = PQconnectdb(conninfo.c_str());
     if (!conn || PQstatus(conn) != CONNECTION_OK) {
         Error error = MakeError(ErrorCode::kStorage, ConnectionMessage(conn));
@@ -140,7 +167,7 @@ Result<std::unique_ptr<sql::Session>> OpenSession(const std::string& conninfo) {
         return error;
     }
     PQclear(PQexec(conn, "SET client_min_messages TO warning"));
-    return std::unique_ptr<sql::Session>(std::make_unique<PostgresSession>(conn));
+    return std::unique_ptr<sql::Session>(std::make_unique<PostgresSession>(conn, std::move(flush)));
 }
 
 sql::Dialect PostgresDialect() {
@@ -199,12 +226,18 @@ sql::Dialect PostgresDialect() {
         " assignment_autocomplete TEXT NOT NULL, assignment_attribute TEXT NOT NULL,"
         " stamp BIGINT NOT NULL, PRIMARY KEY (account_id, id, repeat_no))",
         "CREATE INDEX IF NOT EXISTS tasks_stamp ON tasks (account_id, stamp)",
+        "CREATE TABLE IF NOT EXISTS task_revisions (account_id BIGINT NOT NULL, task_id TEXT NOT "
+        "NULL, repeat_no TEXT NOT NULL, revision BIGINT NOT NULL, PRIMARY KEY (account_id, "
+        "task_id, repeat_no), FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks "
+        "(account_id, id, repeat_no))",
         "CREATE TABLE IF NOT EXISTS task_reminders (" + task +
             "mode TEXT NOT NULL, time BIGINT NOT NULL, view TEXT NOT NULL, sent BIGINT NOT NULL, " +
             taskKey,
         "CREATE TABLE IF NOT EXISTS task_tags (" + task + "name TEXT NOT NULL, " + taskKey,
         "CREATE TABLE IF NOT EXISTS task_assignments (" + task +
             "contact TEXT NOT NULL, status TEXT NOT NULL, " + taskKey,
+        // One row that the shared flush of commits writes.
+        "CREATE TABLE IF NOT EXISTS commit_flush (id INTEGER PRIMARY KEY, n BIGINT NOT NULL)",
     };
     return d;
 }
@@ -212,10 +245,12 @@ sql::Dialect PostgresDialect() {
 }  // namespace
 
 Result<std::unique_ptr<Storage>> OpenPostgresStorage(const std::string& conninfo, int connections) {
-    auto probe = OpenSession(conninfo);
+    auto flush = std::make_shared<GroupFlush>();
+    auto probe = OpenSession(conninfo, flush);
     if (!probe) return probe.error();
     return std::unique_ptr<Storage>(std::make_unique<sql::SqlStorage>(
-        PostgresDialect(), [conninfo] { return OpenSession(conninfo); }, connections));
+        PostgresDialect(), [conninfo, flush] { return OpenSession(conninfo, flush); },
+        connections));
 }
 
 }  // namespace wexo::server

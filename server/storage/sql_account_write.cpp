@@ -52,6 +52,13 @@ public:
         if (auto r = m_lease->Execute(sql, params); !r) return r;
 
         const Params key{m_account, t.sId, t.sRepeatNo};
+        if (auto r = m_lease->Execute(
+                "INSERT INTO task_revisions (account_id, task_id, repeat_no, revision) "
+                "VALUES ($1, $2, $3, 1) ON CONFLICT (account_id, task_id, repeat_no) "
+                "DO UPDATE SET revision = task_revisions.revision + 1",
+                key);
+            !r)
+            return r;
         for (const char* table : {"task_reminders", "task_tags", "task_assignments"}) {
             auto r =
                 m_lease->Execute(std::string("DELETE FROM ") + table +
@@ -86,6 +93,51 @@ public:
             if (!r) return r;
         }
         return {};
+    }
+
+    Result<std::optional<StoredTask>> ReadTask(const std::string& id,
+                                               const std::string& repeatNo) override {
+        const Params key{m_account, id, repeatNo};
+        auto rows = m_lease->Query("SELECT " + TaskColumnList() + ", " + TaskRevisionColumn() +
+                                       " FROM tasks WHERE account_id = $1 AND id = $2 AND "
+                                       "repeat_no = $3",
+                                   key);
+        if (!rows) return rows.error();
+        if (rows->empty()) return std::optional<StoredTask>();
+        StoredTask task;
+        task.record = TaskFromRow(rows.value(), 0, 0);
+        task.nRevision = rows->Int(0, static_cast<std::size_t>(TaskColumnCount()));
+        const std::string where =
+            " WHERE account_id = $1 AND task_id = $2 AND repeat_no = $3 ORDER BY seq";
+
+        auto reminders =
+            m_lease->Query("SELECT mode, time, view, sent FROM task_reminders" + where, key);
+        if (!reminders) return reminders.error();
+        for (std::size_t i = 0; i < reminders->size(); ++i) {
+            ReminderRecord r;
+            r.sTaskId = id;
+            r.sRepeatNo = repeatNo;
+            r.sMode = reminders->Text(i, 0);
+            r.tTime = reminders->Int(i, 1);
+            r.sView = reminders->Text(i, 2);
+            r.bSent = reminders->Int(i, 3) != 0 ? 1 : 0;
+            task.vReminders.push_back(std::move(r));
+        }
+        auto tags = m_lease->Query("SELECT name FROM task_tags" + where, key);
+        if (!tags) return tags.error();
+        for (std::size_t i = 0; i < tags->size(); ++i)
+            task.record.vTags.push_back(tags->Text(i, 0));
+        auto items = m_lease->Query("SELECT contact, status FROM task_assignments" + where, key);
+        if (!items) return items.error();
+        for (std::size_t i = 0; i < items->size(); ++i) {
+            AssignItem item;
+            item.sTaskId = id;
+            item.sRepeatNo = repeatNo;
+            item.sContact = items->Text(i, 0);
+            item.sStatus = items->Text(i, 1);
+            task.vAssignItems.push_back(std::move(item));
+        }
+        return std::optional<StoredTask>(std::move(task));
     }
 
     Result<void> EnsureProject(const std::string& name) override {

@@ -107,36 +107,42 @@ Result<void> SqlStorage::SetPasswordHash(AccountId id, const std::string& hash) 
     return {};
 }
 
-Result<int> SqlStorage::AddFailure(const std::string& key, UnixTime now, UnixTime window) {
+Result<Counter> SqlStorage::AddToCounter(const std::string& key, UnixTime now, UnixTime window) {
     auto session = m_pool.Acquire();
     if (!session) return session.error();
     Session& s = *session.value();
-    return InTransaction<int>(s, Transaction::kWrite, [&]() -> Result<int> {
+    return InTransaction<Counter>(s, Transaction::kWrite, [&]() -> Result<Counter> {
+        // This key's window, when it has ended; and anything no window can
+        // still hold, so the table does not grow without end.
         if (auto r =
-                s.Execute("DELETE FROM login_failures WHERE window_start <= $1", {now - window});
+                s.Execute("DELETE FROM login_failures WHERE (key = $1 AND window_start <= $2) OR "
+                          "window_start <= $3",
+                          {key, now - window, now - kLongestCounterWindow});
             !r)
             return r.error();
         auto rows = s.Query(
             "INSERT INTO login_failures (key, window_start, count) VALUES ($1, $2, 1) "
-            "ON CONFLICT (key) DO UPDATE SET count = login_failures.count + 1 RETURNING count",
+            "ON CONFLICT (key) DO UPDATE SET count = login_failures.count + 1 "
+            "RETURNING count, window_start",
             {key, now});
         if (!rows) return rows.error();
-        if (rows->empty()) return MakeError(ErrorCode::kStorage, "no failure count");
-        return static_cast<int>(rows->Int(0, 0));
+        if (rows->empty()) return MakeError(ErrorCode::kStorage, "no counter");
+        return Counter{static_cast<int>(rows->Int(0, 0)), rows->Int(0, 1)};
     });
 }
 
-Result<int> SqlStorage::CountFailures(const std::string& key, UnixTime now, UnixTime window) {
+Result<Counter> SqlStorage::ReadCounter(const std::string& key, UnixTime now, UnixTime window) {
     auto session = m_pool.Acquire();
     if (!session) return session.error();
     auto rows = session.value()->Query(
-        "SELECT count FROM login_failures WHERE key = $1 AND window_start > $2",
+        "SELECT count, window_start FROM login_failures WHERE key = $1 AND window_start > $2",
         {key, now - window});
     if (!rows) return rows.error();
-    return rows->empty() ? 0 : static_cast<int>(rows->Int(0, 0));
+    if (rows->empty()) return Counter{};
+    return Counter{static_cast<int>(rows->Int(0, 0)), rows->Int(0, 1)};
 }
 
-Result<void> SqlStorage::ClearFailures(const std::string& key) {
+Result<void> SqlStorage::ClearCounter(const std::string& key) {
     auto session = m_pool.Acquire();
     if (!session) return session.error();
     return session.value()->Execute("DELETE FROM login_failures WHERE key = $1", {key});
@@ -245,9 +251,9 @@ Result<ChangeSet> SqlStorage::ReadChanges(AccountId account, UnixTime since, Uni
             changes.vContacts.push_back(std::move(c));
         }
 
-        auto tasks = s.Query(
-            "SELECT " + TaskColumnList() + " FROM tasks WHERE account_id = $1 AND stamp >= $2",
-            key);
+        auto tasks = s.Query("SELECT " + TaskColumnList() + ", " + TaskRevisionColumn() +
+                                 " FROM tasks WHERE account_id = $1 AND stamp >= $2",
+                             key);
         if (!tasks) return tasks.error();
         std::unordered_map<std::string, std::size_t> index;
         index.reserve(tasks->size());
@@ -255,6 +261,7 @@ Result<ChangeSet> SqlStorage::ReadChanges(AccountId account, UnixTime since, Uni
         for (std::size_t i = 0; i < tasks->size(); ++i) {
             StoredTask entry;
             entry.record = TaskFromRow(tasks.value(), i, 0);
+            entry.nRevision = tasks->Int(i, static_cast<std::size_t>(TaskColumnCount()));
             // The id never holds a NUL, so the pair joined with one is unique.
             index.emplace(entry.record.sId + '\0' + entry.record.sRepeatNo, changes.vTasks.size());
             changes.vTasks.push_back(std::move(entry));

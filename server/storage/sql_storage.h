@@ -27,9 +27,9 @@ public:
     Result<Account> FindAccount(std::string_view login) override;
     Result<void> SetPasswordHash(AccountId id, const std::string& hash) override;
 
-    Result<int> AddFailure(const std::string& key, UnixTime now, UnixTime window) override;
-    Result<int> CountFailures(const std::string& key, UnixTime now, UnixTime window) override;
-    Result<void> ClearFailures(const std::string& key) override;
+    Result<Counter> AddToCounter(const std::string& key, UnixTime now, UnixTime window) override;
+    Result<Counter> ReadCounter(const std::string& key, UnixTime now, UnixTime window) override;
+    Result<void> ClearCounter(const std::string& key) override;
 
     Result<std::unique_ptr<AccountWrite>> BeginWrite(AccountId account, UnixTime now) override;
     Result<ChangeSet> ReadChanges(AccountId account, UnixTime since, UnixTime now) override;

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "server/group_flush.h"
 #include "server/storage_backends.h"
 #include "sql_storage.h"
 
@@ -33,17 +34,19 @@ std::string NumberedParameters(std::string_view text) {
     return out;
 }
 
-// The writers of one process queue here rather than in SQLite's busy
-// handler, which sleeps in steps of up to 100 ms. Other processes on the same
-// file still meet the busy handler.
-struct WriteLock {
+// What the sessions of one storage share. The writers of one process queue
+// on the mutex rather than in SQLite's busy handler, which sleeps in steps of
+// up to 100 ms (other processes on the same file still meet the busy
+// handler). Their commits share flushes of the write-ahead log.
+struct SharedWrites {
     std::mutex mutex;
+    GroupFlush flush;
 };
 
 class SqliteSession : public sql::Session {
 public:
-    SqliteSession(sqlite3* db, std::shared_ptr<WriteLock> writeLock)
-        : m_db(db), m_writeLock(std::move(writeLock)) {}
+    SqliteSession(sqlite3* db, std::shared_ptr<SharedWrites> shared, bool walLog)
+        : m_db(db), m_shared(std::move(shared)), m_bWalLog(walLog) {}
 
     ~SqliteSession() override {
         for (auto& [text, stmt] : m_statements) sqlite3_finalize(stmt);
@@ -62,16 +65,22 @@ public:
 
     Result<void> Begin(sql::Transaction kind) override {
         if (kind == sql::Transaction::kSnapshot) return Execute("BEGIN", {});
-        m_held = std::unique_lock(m_writeLock->mutex);
-        if (kind == sql::Transaction::kRelaxedWrite) {
-            // Not flushed now; the next FULL commit flushes the log with it.
-            if (auto r = Execute("PRAGMA synchronous = OFF", {}); !r) return Release(r);
-            m_relaxed = true;
-        }
+        m_held = std::unique_lock(m_shared->mutex);
+        m_bDurable = kind == sql::Transaction::kWrite;
         return Release(Execute("BEGIN IMMEDIATE", {}));
     }
 
-    Result<void> Commit() override { return Finish(Execute("COMMIT", {})); }
+    // The commit itself only writes the log; the next writer may go on at
+    // once. A durable write returns when a flush of the log that began after
+    // its commit has ended; a relaxed one does not wait.
+    Result<void> Commit() override {
+        const bool wait = m_held.owns_lock() && m_bDurable && m_bWalLog;
+        Result<void> committed = Execute("COMMIT", {});
+        EndWrite();
+        if (!committed || !wait) return committed;
+        GroupFlush& flush = m_shared->flush;
+        return flush.WaitFlushed(flush.Committed(), [this] { return FlushLog(); });
+    }
 
     void Rollback() override {
         if (!sqlite3_get_autocommit(m_db))
@@ -86,18 +95,22 @@ private:
         return r;
     }
 
-    Result<void> Finish(Result<void> r) {
-        EndWrite();
-        return r;
-    }
-
     void EndWrite() {
         if (!sqlite3_get_autocommit(m_db)) return;
-        if (m_relaxed) {
-            sqlite3_exec(m_db, "PRAGMA synchronous = FULL", nullptr, nullptr, nullptr);
-            m_relaxed = false;
-        }
         if (m_held.owns_lock()) m_held.unlock();
+    }
+
+    // Puts the write-ahead log on the disk, with every commit in it, made
+    // through this connection or any other (one file, one flush).
+    Result<void> FlushLog() {
+        sqlite3_file* log = nullptr;
+        int rc = sqlite3_file_control(m_db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log);
+        if (rc != SQLITE_OK) return SqliteError(m_db, rc);
+        if (!log || !log->pMethods)
+            return MakeError(ErrorCode::kStorage, "sqlite: no write-ahead log to flush");
+        rc = log->pMethods->xSync(log, SQLITE_SYNC_NORMAL);
+        if (rc != SQLITE_OK) return SqliteError(nullptr, rc);
+        return {};
     }
 
     Result<sqlite3_stmt*> Prepare(std::string_view text) {
@@ -150,14 +163,15 @@ private:
     }
 
     sqlite3* m_db;
-    std::shared_ptr<WriteLock> m_writeLock;
+    std::shared_ptr<SharedWrites> m_shared;
+    const bool m_bWalLog;
     std::unique_lock<std::mutex> m_held;
-    bool m_relaxed = false;
+    bool m_bDurable = false;
     std::unordered_map<std::string, sqlite3_stmt*> m_statements;
 };
 
 Result<std::unique_ptr<sql::Session>> OpenSession(const std::string& path,
-                                                  std::shared_ptr<WriteLock> writeLock) {
+                                                  std::shared_ptr<SharedWrites> shared) {
     sqlite3* db = nullptr;
     int rc =
         sqlite3_open_v2(path.c_str(), &db,
@@ -169,18 +183,30 @@ Result<std::unique_ptr<sql::Session>> OpenSession(const std::string& path,
     }
     sqlite3_busy_timeout(db, 30000);
     sqlite3_extended_result_codes(db, 1);
-    // WAL lets readers run beside the one writer; FULL makes every commit
-    // reach the disk before the request is answered.
-    for (const char* pragma :
-         {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL", "PRAGMA foreign_keys = ON"}) {
-        rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
-        if (rc != SQLITE_OK) {
-            Error error = SqliteError(db, rc);
-            sqlite3_close_v2(db);
-            return error;
-        }
+    // WAL lets readers run beside the one writer. Its commits are flushed by
+    // the session (NORMAL: SQLite flushes only at checkpoints), so that
+    // concurrent commits share a flush. Where the file cannot be in WAL
+    // mode, SQLite flushes every commit itself (FULL).
+    std::string mode;
+    rc = sqlite3_exec(
+        db, "PRAGMA journal_mode = WAL",
+        [](void* out, int columns, char** values, char**) {
+            if (columns > 0 && values[0]) *static_cast<std::string*>(out) = values[0];
+            return 0;
+        },
+        &mode, nullptr);
+    const bool walLog = rc == SQLITE_OK && mode == "wal";
+    for (const char* pragma : {walLog ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL",
+                               "PRAGMA foreign_keys = ON"}) {
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db, pragma, nullptr, nullptr, nullptr);
     }
-    return std::unique_ptr<sql::Session>(std::make_unique<SqliteSession>(db, std::move(writeLock)));
+    if (rc != SQLITE_OK) {
+        Error error = SqliteError(db, rc);
+        sqlite3_close_v2(db);
+        return error;
+    }
+    return std::unique_ptr<sql::Session>(
+        std::make_unique<SqliteSession>(db, std::move(shared), walLog));
 }
 
 sql::Dialect SqliteDialect() {
@@ -231,6 +257,11 @@ sql::Dialect SqliteDialect() {
         " assignment_autocomplete TEXT NOT NULL, assignment_attribute TEXT NOT NULL,"
         " stamp INTEGER NOT NULL, PRIMARY KEY (account_id, id, repeat_no))",
         "CREATE INDEX IF NOT EXISTS tasks_stamp ON tasks (account_id, stamp)",
+        "CREATE TABLE IF NOT EXISTS task_revisions ("
+        " account_id INTEGER NOT NULL, task_id TEXT NOT NULL, repeat_no TEXT NOT NULL,"
+        " revision INTEGER NOT NULL, PRIMARY KEY (account_id, task_id, repeat_no),"
+        " FOREIGN KEY (account_id, task_id, repeat_no) REFERENCES tasks (account_id, id, "
+        "repeat_no))",
         "CREATE TABLE IF NOT EXISTS task_reminders ("
         " account_id INTEGER NOT NULL, task_id TEXT NOT NULL, repeat_no TEXT NOT NULL,"
         " seq INTEGER NOT NULL, mode TEXT NOT NULL, time INTEGER NOT NULL, view TEXT NOT NULL,"
@@ -258,11 +289,11 @@ sql::Dialect SqliteDialect() {
 Result<std::unique_ptr<Storage>> OpenSqliteStorage(const std::string& path, int connections) {
     // Open one session at once so that a bad path is reported here, not on
     // the first request.
-    auto writeLock = std::make_shared<WriteLock>();
-    auto probe = OpenSession(path, writeLock);
+    auto shared = std::make_shared<SharedWrites>();
+    auto probe = OpenSession(path, shared);
     if (!probe) return probe.error();
     return std::unique_ptr<Storage>(std::make_unique<sql::SqlStorage>(
-        SqliteDialect(), [path, writeLock] { return OpenSession(path, writeLock); }, connections));
+        SqliteDialect(), [path, shared] { return OpenSession(path, shared); }, connections));
 }
 
 }  // namespace wexo::server

@@ -126,6 +126,13 @@ TaskRecord TaskFromRow(const Rows& r, std::size_t row, std::size_t c) {
     return t;
 }
 
+const std::string& TaskRevisionColumn() {
+    static const std::string column =
+        "(SELECT r.revision FROM task_revisions r WHERE r.account_id = tasks.account_id AND "
+        "r.task_id = tasks.id AND r.repeat_no = tasks.repeat_no)";
+    return column;
+}
+
 std::string Placeholders(int first, int count) {
     std::string s;
     for (int i = 0; i < count; ++i) {

@@ -20,6 +20,10 @@ void AppendTaskParams(Params& params, const TaskRecord& task);
 // Reads kTaskColumns starting at `first`.
 TaskRecord TaskFromRow(const Rows& rows, std::size_t row, std::size_t first);
 
+// The revision of the task of the row, as one more column of a query on
+// "tasks" (NULL, read as 0, for a task stored before revisions were kept).
+const std::string& TaskRevisionColumn();
+
 // "$first, $first+1, ..." for `count` parameters.
 std::string Placeholders(int first, int count);
 

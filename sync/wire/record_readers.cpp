@@ -16,6 +16,11 @@ UnixTime SyncServerTime(const Json::Value& answer) {
     return ReadTime(answer, "server_time");
 }
 
+std::int64_t ReadRevision(const Json::Value& entry) {
+    const Json::Value* v = FindMember(entry, "revision");
+    return v && v->isInt64() ? v->asInt64() : 0;
+}
+
 bool IsSyncAnswer(const Json::Value& answer) {
     const Json::Value* resources = FindMember(answer, "resources");
     return resources && resources->isObject() && SyncServerTime(answer) > 0;

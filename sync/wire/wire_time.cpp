@@ -25,6 +25,34 @@ int DaysInMonth(int year, int month) {
     return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
+// The form every writer of the format uses, "2011-03-04 09:05:00 +0800" or
+// without the zone, read without the scanner (a pull reads thousands); it
+// gives what the scan gives. False for anything else.
+bool ReadPlainForm(std::string_view t, int* fields, int& read) {
+    if (t.size() != 19 && t.size() != 25) return false;
+    static constexpr char kShape[] = "dddd-dd-dd dd:dd:dd sdddd";
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const char c = t[i];
+        const char want = kShape[i];
+        if (want == 'd' ? (c < '0' || c > '9') : want == 's' ? (c != '+' && c != '-') : c != want)
+            return false;
+    }
+    auto number = [&t](std::size_t at, std::size_t digits) {
+        int n = 0;
+        for (std::size_t i = at; i < at + digits; ++i) n = n * 10 + (t[i] - '0');
+        return n;
+    };
+    static constexpr std::size_t kAt[] = {0, 5, 8, 11, 14, 17};
+    static constexpr std::size_t kDigits[] = {4, 2, 2, 2, 2, 2};
+    for (int i = 0; i < 6; ++i) fields[i] = number(kAt[i], kDigits[i]);
+    read = 6;
+    if (t.size() == 25) {
+        fields[6] = (t[20] == '-' ? -1 : 1) * number(21, 4);
+        read = 7;
+    }
+    return true;
+}
+
 }  // namespace
 
 Json::Value FormatWireTime(UnixTime t) {
@@ -43,12 +71,18 @@ Json::Value FormatWireTime(UnixTime t) {
 }
 
 UnixTime ParseWireTime(std::string_view text) {
-    const std::string s(text);
-    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, zone = 0;
-    // The zone is at most a sign and four digits, which keeps the scan free
-    // of overflow.
-    const int read = std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %5d", &year, &month, &day,
-                                 &hour, &minute, &second, &zone);
+    int fields[7] = {};
+    int read = 0;
+    if (!ReadPlainForm(text, fields, read)) {
+        const std::string s(text);
+        // The zone is at most a sign and four digits, which keeps the scan
+        // free of overflow.
+        read = std::sscanf(s.c_str(), "%4d-%2d-%2d %2d:%2d:%2d %5d", &fields[0], &fields[1],
+                           &fields[2], &fields[3], &fields[4], &fields[5], &fields[6]);
+    }
+    const int year = fields[0], month = fields[1], day = fields[2], hour = fields[3],
+              minute = fields[4], second = fields[5];
+    int zone = fields[6];
     if (read < 6) return 0;
     if (read == 6) zone = 0;
     // Impossible fields make the time absent rather than another moment.

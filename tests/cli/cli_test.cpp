@@ -1,12 +1,22 @@
 // wexo-cli as a user runs it: a program on a data folder of its own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
 
 #include "settings/quick_add_setting.h"
 #include "settings/registry_file.h"
 #include "settings/user_setting.h"
 #include "store/data_dir.h"
+#include "store/task_store.h"
 #include "testsupport/process.h"
+#include "testsupport/sql_probe.h"
 #include "testsupport/temp_dir.h"
 
 using wexo::test::ProcessResult;
@@ -20,9 +30,12 @@ protected:
                       std::map<std::string, std::optional<std::string>> extraEnv = {}) {
         args.insert(args.begin(), wexo::test::ProgramDir() + "/wexo-cli");
         std::map<std::string, std::optional<std::string>> env = {
-            {"WEXO_DATA_DIR", dir.File("data")}, {"XDG_CONFIG_HOME", dir.File("config")},
-            {"TZ", "UTC"},                        {"LC_ALL", "C.UTF-8"},
-            {"LANGUAGE", std::nullopt},           {"LANG", std::nullopt},
+            {"WEXO_DATA_DIR", dir.File("data")},
+            {"XDG_CONFIG_HOME", dir.File("config")},
+            {"TZ", "UTC"},
+            {"LC_ALL", "C.UTF-8"},
+            {"LANGUAGE", std::nullopt},
+            {"LANG", std::nullopt},
             {"WEXO_API_URL", "https://127.0.0.1:9"}};
         for (auto& [k, v] : extraEnv) env[k] = v;
         return RunProcess(args, env, input);
@@ -56,7 +69,8 @@ protected:
         std::vector<std::string> titles;
         const Json::Value list = List(box);
         for (const Json::Value& group : list["groups"])
-            for (const Json::Value& task : group["tasks"]) titles.push_back(task["title"].asString());
+            for (const Json::Value& task : group["tasks"])
+                titles.push_back(task["title"].asString());
         return titles;
     }
 
@@ -64,6 +78,12 @@ protected:
 };
 
 using Strings = std::vector<std::string>;
+
+std::string TagList(int count) {
+    std::string list;
+    for (int i = 0; i < count; ++i) list += (i ? ",t" : "t") + std::to_string(i);
+    return list;
+}
 
 }  // namespace
 
@@ -83,7 +103,8 @@ TEST_F(Cli, shouldPutNewTasksIntoTheBoxTheirOptionsName) {
     EXPECT_EQ(Titles("next"), Strings{"Write report"});
 
     ProcessResult status = Run({"status"});
-    EXPECT_NE(status.out.find("Inbox 1, Today 1, Next 1, Scheduled 1, Someday 1, Waiting for 1"), std::string::npos)
+    EXPECT_NE(status.out.find("Inbox 1, Today 1, Next 1, Scheduled 1, Someday 1, Waiting for 1"),
+              std::string::npos)
         << status.out;
     EXPECT_NE(status.out.find("not sent yet: 6 task(s)"), std::string::npos) << status.out;
 }
@@ -93,7 +114,8 @@ TEST_F(Cli, shouldRefuseWhatItCannotReadWithoutChangingAnything) {
         {{"add"}, "needs a title"},
         {{"add", "x", "--start", "2024-02-30"}, "no such date"},
         {{"add", "x", "--start", "2024-02-03 25:00"}, "cannot read the time"},
-        {{"add", "x", "--start", "2024-03-05", "--deadline", "2024-03-01"}, "later than the deadline"},
+        {{"add", "x", "--start", "2024-03-05", "--deadline", "2024-03-01"},
+         "later than the deadline"},
         {{"add", "x", "--box", "completed"}, "--box takes"},
         {{"add", "x", "--box", "inbox", "--start", "today"}, "no start"},
         {{"add", "x", "--colour", "red"}, "unknown option --colour"},
@@ -101,6 +123,12 @@ TEST_F(Cli, shouldRefuseWhatItCannotReadWithoutChangingAnything) {
         {{"list", "attic"}, "unknown box"},
         {{"list", "inbox", "--group-by", "start"}, "not offered"},
         {{"frobnicate"}, "unknown command"},
+        // Dates the store would keep as "no date", or another device read
+        // back as one.
+        {{"add", "x", "--deadline", "1970-01-01"}, "cannot be kept"},
+        {{"add", "x", "--start", "9999-12-31 23:00"}, "cannot be kept"},
+        {{"add", "x", "--start", "1970-01-02 06:00", "--remind", "1d"}, "reminder falls outside"},
+        {{"add", "x", "--tag", TagList(101)}, "at most 100 tags"},
     };
     for (const auto& [args, message] : cases) {
         ProcessResult r = Run(args);
@@ -163,8 +191,10 @@ TEST_F(Cli, shouldGroupByProjectWithTheLanguageTablesTitles) {
     EXPECT_EQ(list["groups"][0]["title"].asString(), "Garden");
     EXPECT_EQ(list["groups"][1]["title"].asString(), "No Project");
 
-    ProcessResult chinese = Run({"list", "someday"}, {}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}});
-    EXPECT_NE(chinese.out.find("\xE6\x9F\x90\xE5\xA4\xA9"), std::string::npos) << chinese.out;  // 某天
+    ProcessResult chinese =
+        Run({"list", "someday"}, {}, {{"LANG", "zh_CN.UTF-8"}, {"LC_ALL", std::nullopt}});
+    EXPECT_NE(chinese.out.find("\xE6\x9F\x90\xE5\xA4\xA9"), std::string::npos)
+        << chinese.out;  // 某天
 }
 
 TEST_F(Cli, shouldRefuseToRunWhileAnotherProgramHoldsTheDataFolder) {
@@ -175,6 +205,160 @@ TEST_F(Cli, shouldRefuseToRunWhileAnotherProgramHoldsTheDataFolder) {
     EXPECT_NE(r.err.find("in use by wexo (pid"), std::string::npos) << r.err;
     held.Release();
     EXPECT_EQ(Run({"list"}).exitCode, 0);
+}
+
+TEST_F(Cli, shouldShowControlBytesOfTextsAsEscapesNeverRaw) {
+    // A title that would set the terminal's window title and ring its bell,
+    // notes with a cursor move between two lines, a project with a C1 CSI.
+    const std::string id = Add({"Pay \x1b]0;owned\x07 rent", "--box", "next", "--notes",
+                                "first line\n\x1b[2Asecond line", "--project",
+                                "Home\xc2\x9b"
+                                "31m"});
+    const std::string listed = Run({"list", "next"}).out;
+    const std::string shown = Run({"show", id}).out;
+    for (const std::string& out : {listed, shown}) {
+        EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+        EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+        EXPECT_EQ(out.find("\xc2\x9b"), std::string::npos) << out;
+        EXPECT_NE(out.find("Pay \\x1b]0;owned\\x07 rent"), std::string::npos) << out;
+        EXPECT_NE(out.find("Home\\u009b31m"), std::string::npos) << out;
+    }
+    // Notes keep their lines; only the control bytes are escaped.
+    EXPECT_NE(shown.find("first line\n\\x1b[2Asecond line"), std::string::npos) << shown;
+    // The machine-readable form keeps the text itself, JSON-escaped.
+    Json::Value task;
+    Json::Reader().parse(Run({"show", id, "--json"}).out, task);
+    EXPECT_EQ(task["title"].asString(), "Pay \x1b]0;owned\x07 rent");
+}
+
+struct ForeignFile {
+    const char* name;
+    const char* file;  // in the data folder
+    const char* sql;
+    const char* why;  // part of the message
+};
+
+TEST_F(Cli, shouldLeaveADatabaseOfAnotherProgramAsItIs) {
+    const ForeignFile cases[] = {
+        {"tables of its own", "wexo.utf8.db",
+         "CREATE TABLE invoices (id INTEGER, total REAL); INSERT INTO invoices VALUES (1, 9.5);",
+         "tables Wexo does not know: invoices"},
+        {"another application id", "wexo.utf8.db",
+         "PRAGMA application_id = 1234; CREATE TABLE task (id TEXT);", "another program"},
+        {"an old file name", "wexo.db", "CREATE TABLE notes (body TEXT);",
+         "tables Wexo does not know: notes"},
+    };
+    for (const ForeignFile& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string data = dir.File(std::string("foreign-") + c.name);
+        std::filesystem::create_directories(data);
+        const std::string path = data + "/" + c.file;
+        ASSERT_TRUE(wexo::test::SqlProbe(path).Exec(c.sql));
+        const std::string before = wexo::test::ReadFile(path);
+
+        ProcessResult r = Run({"list"}, {}, {{"WEXO_DATA_DIR", data}});
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_NE(r.err.find(path), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
+        EXPECT_EQ(wexo::test::ReadFile(path), before);
+        EXPECT_FALSE(std::filesystem::exists(path + "-wal"));
+        EXPECT_EQ(Run({"add", "x"}, {}, {{"WEXO_DATA_DIR", data}}).exitCode, 1);
+        EXPECT_EQ(wexo::test::ReadFile(path), before);
+    }
+    // A folder of Wexo's own still opens, and is marked as Wexo's.
+    EXPECT_EQ(Run({"list"}).exitCode, 0);
+    auto id =
+        wexo::test::SqlProbe(dir.File("data") + "/wexo.utf8.db").Rows("PRAGMA application_id;");
+    ASSERT_EQ(id.size(), 1u);
+    EXPECT_NE(id[0].begin()->second, "0");
+}
+
+// wexo-cli started on `data` and killed as soon as it has written anything
+// to the database (its write-ahead log grows), or left to end when it never
+// does.
+void RunKilledAtFirstWrite(const std::vector<std::string>& args, const std::string& data) {
+    std::vector<std::string> argv = args;
+    argv.insert(argv.begin(), wexo::test::ProgramDir() + "/wexo-cli");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setenv("WEXO_DATA_DIR", data.c_str(), 1);
+        setenv("TZ", "UTC", 1);
+        const int devnull = open("/dev/null", O_RDWR);
+        dup2(devnull, 1);
+        dup2(devnull, 2);
+        std::vector<char*> raw;
+        for (std::string& a : argv) raw.push_back(a.data());
+        raw.push_back(nullptr);
+        execv(raw[0], raw.data());
+        _exit(127);
+    }
+    const std::string wal = data + "/wexo.utf8.db-wal";
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        std::error_code ec;
+        if (std::filesystem::file_size(wal, ec) > 0 && !ec) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return;
+        }
+        std::this_thread::yield();
+    }
+}
+
+TEST_F(Cli, shouldChangeAllTasksItNamesOrNoneEvenWhenKilledHalfWay) {
+    // Given 500 tasks
+    const std::string seed = dir.File("seed");
+    std::vector<std::string> ids;
+    {
+        TaskStore store(seed);
+        ASSERT_EQ(store.OpenDatabase(), WX_OK);
+        ASSERT_EQ(store.CreateSchema(), WX_OK);
+        StoreTransaction transaction(store);
+        for (int i = 0; i < 500; ++i) {
+            TaskRecord t;
+            t.sTitle = "task " + std::to_string(i);
+            t.sAttribute = "inbox";
+            ASSERT_EQ(store.AddTask(t, true), WX_OK);
+            ids.push_back(t.sId);
+        }
+        ASSERT_EQ(transaction.Commit(), WX_OK);
+    }
+    std::vector<std::string> trash = {"trash"};
+    trash.insert(trash.end(), ids.begin(), ids.end());
+    auto trashedIn = [&](const std::string& data) {
+        return wexo::test::SqlProbe(data + "/wexo.utf8.db")
+            .Rows("SELECT id FROM task WHERE trashed IS NOT NULL AND trashed != 0;")
+            .size();
+    };
+    auto copyOfSeed = [&](const std::string& name) {
+        const std::string data = dir.File(name);
+        std::filesystem::copy(seed, data, std::filesystem::copy_options::recursive);
+        return data;
+    };
+
+    // When it is killed as soon as it writes, then each time either every
+    // task or none is in the Trash
+    for (int run = 0; run < 5; ++run) {
+        SCOPED_TRACE(run);
+        const std::string data = copyOfSeed("killed-" + std::to_string(run));
+        RunKilledAtFirstWrite(trash, data);
+        const std::size_t trashed = trashedIn(data);
+        EXPECT_TRUE(trashed == 0 || trashed == 500) << trashed << " of 500 in the Trash";
+    }
+    // and left alone, it trashes all.
+    const std::string whole = copyOfSeed("whole");
+    ProcessResult done = Run(trash, {}, {{"WEXO_DATA_DIR", whole}});
+    ASSERT_EQ(done.exitCode, 0) << done.err;
+    EXPECT_EQ(trashedIn(whole), 500u);
+
+    // And one id that names nothing changes nothing of the others
+    const std::string data = copyOfSeed("unknown-id");
+    std::vector<std::string> withUnknown = {"trash", ids[0], ids[1], "zzzzzz", ids[2]};
+    ProcessResult refused = Run(withUnknown, {}, {{"WEXO_DATA_DIR", data}});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("no task zzzzzz"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("nothing was changed"), std::string::npos) << refused.err;
+    EXPECT_EQ(trashedIn(data), 0u);
 }
 
 TEST_F(Cli, shouldReadTheFieldsATitleCarriesUnlessToldToKeepItAsTyped) {
@@ -221,6 +405,23 @@ TEST_F(Cli, shouldLetTheOptionsWinOverWhatTheTitleSays) {
     EXPECT_EQ(ruled["repeater"]["mode"].asString(), "daily");
 }
 
+// A command that needs no network, no stored password and no iCalendar file
+// starts without the libraries of any (libcurl with its TLS, Kerberos and
+// LDAP chain; libsecret with GLib; libical with ICU): they are opened on the
+// first request, password or file.
+TEST_F(Cli, shouldNotLoadTheNetworkOrSecretLibrariesForLocalCommands) {
+    const std::vector<Strings> commands = {{"--help"}, {"add", "Local only"}, {"list", "inbox"}};
+    for (const Strings& command : commands) {
+        ProcessResult r = Run(command, {}, {{"LD_DEBUG", "libs"}});
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        // The loader reports each library it opens on standard error.
+        EXPECT_NE(r.err.find("libsqlite3"), std::string::npos) << "no loader report";
+        for (const char* library :
+             {"libcurl", "libssl", "libsecret", "libglib", "libgio", "libical", "libicu"})
+            EXPECT_EQ(r.err.find(library), std::string::npos) << command[0] << " loads " << library;
+    }
+}
+
 TEST_F(Cli, shouldSearchEveryBoxIgnoringCaseAndAccents) {
     const std::string rent = Add({"Pay RENT", "--box", "next", "--tag", "bills"});
     Add({"Café with Zoë"});
@@ -251,4 +452,49 @@ TEST_F(Cli, shouldSearchEveryBoxIgnoringCaseAndAccents) {
     EXPECT_NE(Run({"search", "#bills"}).out.find(rent.substr(0, 8)), std::string::npos);
     EXPECT_NE(Run({"search", "nothing-like-this"}).out.find("nothing found"), std::string::npos);
     EXPECT_EQ(Run({"search"}).exitCode, 2);
+}
+
+TEST_F(Cli, shouldUndoTheLastChangesOneByOneAndSayWhenNoneIsLeft) {
+    const std::string rent = Add({"Pay rent", "--box", "next"});
+    ASSERT_EQ(Run({"trash", rent}).exitCode, 0);
+    ASSERT_EQ(Run({"edit", rent, "--title", "Pay the rent"}).exitCode, 1);  // not in the Trash
+    ASSERT_EQ(Run({"untrash", rent}).exitCode, 0);
+    ASSERT_EQ(Run({"edit", rent, "--title", "Pay the rent"}).exitCode, 0);
+
+    ProcessResult r = Run({"undo"});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "Undone: Edited 'Pay the rent'\n");
+    EXPECT_EQ(Titles("next"), Strings{"Pay rent"});
+    EXPECT_EQ(Run({"undo"}).out, "Undone: Took 'Pay rent' out of the Trash\n");
+    EXPECT_EQ(Titles("trash"), Strings{"Pay rent"});
+    EXPECT_EQ(Run({"undo"}).out, "Undone: Moved 'Pay rent' to Trash\n");
+    EXPECT_EQ(Titles("next"), Strings{"Pay rent"});
+    r = Run({"undo"});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("Nothing to undo"), std::string::npos);
+    EXPECT_EQ(Run({"undo", "twice"}).exitCode, 2);
+}
+
+TEST_F(Cli, shouldExportBoxesToAnIcsFileAndImportNothingFromABadOne) {
+    Add({"Pay rent", "--box", "next", "--tag", "bills"});
+    Add({"Read a book", "--box", "someday"});
+    const std::string file = dir.File("next.ics");
+    ProcessResult r = Run({"export", "--ics", file, "next"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "1 task(s) exported to " + file + "\n");
+    r = Run({"import", "--ics", file});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(r.out, "0 task(s) imported from " + file + ", 1 already here\n");
+
+    std::ofstream(dir.File("bad.ics")) << "BEGIN:VCALENDAR\nBEGIN:VTODO\nSUMMARY:One\nEND:VTODO\n"
+                                          "BEGIN:VTODO\nSUMMARY:Two\nPRIORITY:urgent\nEND:VTODO\n"
+                                          "END:VCALENDAR\n";
+    r = Run({"import", "--ics", dir.File("bad.ics")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_NE(r.err.find("nothing imported: " + dir.File("bad.ics") + ", line 7: PRIORITY"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(Titles("inbox"), Strings{});
+    EXPECT_EQ(Run({"export"}).exitCode, 2);
+    EXPECT_EQ(Run({"export", "--ics", file, "nowhere"}).exitCode, 2);
 }

@@ -20,6 +20,8 @@ import unittest
 BIN = os.environ.get("WEXO_BIN_DIR", os.path.join(os.path.dirname(__file__), "../../build/bin"))
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHOTS = os.environ.get("WEXO_SCREENSHOT_DIR")
+# libfaketime (package faketime): a device whose clock the test sets.
+FAKETIME = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 
 
 def wait_for(what, check, timeout=20.0, interval=0.1):
@@ -46,17 +48,10 @@ def read_file(path):
         return ""
 
 
-def free_display():
-    for n in range(140, 400):
-        if not os.path.exists(f"/tmp/.X11-unix/X{n}") and not os.path.exists(f"/tmp/.X{n}-lock"):
-            return n
-    raise RuntimeError("no free X display")
-
-
 class Desktop:
     """One X display with its session bus, keyring and accessibility bus."""
 
-    def __init__(self, root, tray=True, notifications=True, size="1280x800", scale=None):
+    def __init__(self, root, tray=True, notifications=True, size="1280x800", scale=None, lang=None):
         self.root = root
         self.procs = []
         self.env = dict(os.environ)
@@ -71,16 +66,29 @@ class Desktop:
             "HOME": os.path.join(root, "home"),
             "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
             "NO_AT_BRIDGE": "0",
-            "LANG": os.environ.get("WEXO_TEST_LANG", "en_US.UTF-8"),
+            # The program's language follows LANGUAGE (en, zh_CN, zh_TW).
+            "LANG": "C.UTF-8",
+            "LANGUAGE": lang or "en",
         })
+        self.env.pop("LC_ALL", None)
+        self.env.pop("LC_MESSAGES", None)
+        self.scale = scale or 1
         if scale:
             self.env["QT_SCALE_FACTOR"] = str(scale)
         os.makedirs(self.env["HOME"], exist_ok=True)
-        self.display = free_display()
+        # Xvfb picks a free display itself and writes its number once it
+        # listens: tests that run side by side never share a display.
+        read_end, write_end = os.pipe()
+        self.procs.append(subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{size}x24", "-nolisten", "tcp"],
+            env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, pass_fds=(write_end,)))
+        os.close(write_end)
+        with os.fdopen(read_end) as numbers:
+            number = numbers.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = int(number)
         self.env["DISPLAY"] = f":{self.display}"
-        self._start(["Xvfb", f":{self.display}", "-screen", "0", f"{size}x24", "-nolisten", "tcp"])
-        wait_for("the X display", lambda: os.path.exists(f"/tmp/.X11-unix/X{self.display}") and
-                 self.run(["xdpyinfo"], check=False).returncode == 0)
         bus = subprocess.run(["dbus-daemon", "--session", "--fork", "--print-address=1", "--print-pid=1"],
                              env=self.env, capture_output=True, text=True, check=True).stdout.split()
         self.env["DBUS_SESSION_BUS_ADDRESS"] = bus[0]
@@ -98,9 +106,23 @@ class Desktop:
             self._start(["/usr/bin/python3", os.path.join(HERE, "notification_standin.py"), self.notes_file])
             wait_for("the notification stand-in", lambda: os.path.exists(self.notes_file), timeout=60)
         if tray:
-            self._start(["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
-                         "--height", "32", "--SetDockType", "true", "--transparent", "false"])
-            wait_for("the tray host", lambda: self.find_windows(klass="trayer"), timeout=60)
+            self.start_tray()
+
+    def start_tray(self):
+        """trayer, started again should it end before its window shows."""
+        argv = ["trayer", "--edge", "top", "--align", "right", "--widthtype", "pixel", "--width", "160",
+                "--height", "32", "--SetDockType", "true", "--transparent", "false"]
+        log = open(os.path.join(self.root, "trayer.log"), "a")
+        for attempt in range(3):
+            proc = subprocess.Popen(argv, env=self.env, stdout=log, stderr=log)
+            self.procs.append(proc)
+            if wait_for("the tray host", lambda: self.find_windows(klass="trayer") or proc.poll() is not None,
+                        timeout=60) is True:
+                continue
+            log.close()
+            return
+        log.close()
+        raise AssertionError("the tray host does not start: " + read_file(os.path.join(self.root, "trayer.log")))
 
     def _start(self, argv):
         proc = subprocess.Popen(argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -151,11 +173,17 @@ class Desktop:
             time.sleep(0.03)
         self.run(["xdotool", "mouseup", "1"])
 
+    def center_of(self, node):
+        """Where on the screen to point at an accessible node: its extents
+        are in the program's own (scaled) pixels."""
+        x, y, w, h = node["extents"]
+        return int((x + w / 2) * self.scale), int((y + h / 2) * self.scale)
+
     def click_close_button(self, wid):
         """The close button of one of the program's own title bars (painted,
         at the top right: 38 pixels wide, 5 from the edge)."""
         x, y, w, h = self.window_geometry(wid)
-        self.click(x + w - 24, y + 9)
+        self.click(x + w - 24 * self.scale, y + 9 * self.scale)
 
     def screenshot(self, name):
         """The whole screen into the screenshot folder, when one is set."""
@@ -192,7 +220,19 @@ class Desktop:
             os.kill(self.bus_pid, signal.SIGTERM)
         except (ProcessLookupError, AttributeError):
             pass
-        self.run(["pkill", "-f", f"gnome-keyring-daemon.*{self.env['XDG_RUNTIME_DIR']}"], check=False)
+        # The keyring daemon forks away from its starter: found by the
+        # runtime folder in its environment.
+        marker = ("XDG_RUNTIME_DIR=" + self.env["XDG_RUNTIME_DIR"]).encode()
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open(f"/proc/{pid}/cmdline", "rb") as f:
+                    if b"gnome-keyring-daemon" not in f.read():
+                        continue
+                with open(f"/proc/{pid}/environ", "rb") as f:
+                    if marker in f.read().split(b"\0"):
+                        os.kill(int(pid), signal.SIGTERM)
+            except (OSError, ProcessLookupError):
+                continue
 
 
 class AppTree:
@@ -302,10 +342,16 @@ class Device:
         os.makedirs(self.config)
         self.proc = None
         self.log_path = os.path.join(base, "wexo.log")
+        # The local time the device's programs start at ("YYYY-MM-DD HH:MM:SS",
+        # then running on), or None for the real one.
+        self.clock = None
 
     def env(self):
         env = dict(self.desktop.env)
         env.update({"WEXO_DATA_DIR": self.data, "XDG_CONFIG_HOME": self.config})
+        if self.clock:
+            env.update({"LD_PRELOAD": FAKETIME, "FAKETIME": "@" + self.clock, "FAKETIME_DONT_FAKE_MONOTONIC": "1",
+                        "FAKETIME_NO_CACHE": "1"})
         return env
 
     def options(self):
@@ -366,12 +412,30 @@ class Device:
         return found[0] if found else None
 
     def tray_menu(self, *keys):
-        """Opens the tray icon's menu and chooses by keyboard."""
+        """Opens the tray icon's menu and chooses by keyboard. A click that
+        lands while a window of the program is still modal (a dialog just
+        closed but its loop not yet left) is ignored, as by any program with
+        modal dialogs, so the click is repeated until the menu shows."""
         tray = self.desktop.find_windows(klass="trayer")[0]
         x, y, w, h = self.desktop.window_geometry(tray)
         before = set(self.windows())
-        self.desktop.click(x + w - h // 2, y + h // 2, button=3)
-        wait_for("the tray menu", lambda: set(self.windows()) - before)
+        for attempt in range(5):
+            self.desktop.click(x + w - h // 2, y + h // 2, button=3)
+            try:
+                wait_for("the tray menu", lambda: set(self.windows()) - before, timeout=2)
+                break
+            except AssertionError:
+                if attempt == 4:
+                    self.desktop.screenshot("failed-tray-menu")
+                    raise
+        self.desktop.key(*keys)
+
+    def button_menu(self, name, *keys):
+        """Presses a menu button by its accessible name and, once its menu
+        shows, chooses by keyboard."""
+        before = set(self.windows())
+        self.tree().press(name, role="push button")
+        wait_for(f"the menu of {name}", lambda: set(self.windows()) - before)
         self.desktop.key(*keys)
 
     def stop(self, sig=signal.SIGTERM, timeout=20):
@@ -412,10 +476,21 @@ class Device:
         finally:
             con.close()
 
-    def task_tags(self, task_id):
+    def task_tags(self, task_id, repeat_no=""):
         con = sqlite3.connect(f"file:{self.database()}?mode=ro", uri=True, timeout=10)
         try:
-            return sorted(r[0] for r in con.execute("SELECT tag FROM task_tag WHERE taskid = ?", (task_id,)))
+            return sorted(r[0] for r in con.execute("SELECT tag FROM task_tag WHERE taskid = ? AND repeat_no = ?",
+                                                    (task_id, repeat_no)))
+        finally:
+            con.close()
+
+    def reminders(self, task_id):
+        """The task's reminder rows (every occurrence), read beside the program."""
+        con = sqlite3.connect(f"file:{self.database()}?mode=ro", uri=True, timeout=10)
+        con.row_factory = sqlite3.Row
+        try:
+            return [dict(r) for r in con.execute("SELECT * FROM reminder WHERE taskid = ? ORDER BY repeat_no, time",
+                                                 (task_id,))]
         finally:
             con.close()
 
@@ -425,10 +500,14 @@ class DesktopTest(unittest.TestCase):
 
     tray = True
     notifications = True
+    scale = None
+    lang = None
 
     def setUp(self):
         self.root = tempfile.mkdtemp(prefix="wexo-desktop-")
-        self.desktop = Desktop(self.root, tray=self.tray, notifications=self.notifications)
+        size = "2560x1600" if self.scale and self.scale > 1 else "1280x800"
+        self.desktop = Desktop(self.root, tray=self.tray, notifications=self.notifications, size=size,
+                               scale=self.scale, lang=self.lang)
         self.addCleanup(self._clean)
         self.server = Server(self.root)
         self.devices = []

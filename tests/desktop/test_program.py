@@ -84,8 +84,9 @@ class ProgramTest(DesktopTest):
         self.desktop.click(*icon)
         wait_for("the window shown from the tray", dev.main_window)
 
-        # The menu, chosen from by keyboard: Exit is the last item.
-        dev.tray_menu("Up")
+        # The menu, chosen from by keyboard: Exit comes before Import and
+        # Export, the last two items.
+        dev.tray_menu("Up", "Up", "Up")
         self.desktop.screenshot("tray-menu")
         self.desktop.key("Return")
         self.assertEqual(dev.proc.wait(20), 0)

@@ -48,7 +48,7 @@ class SyncTest(DesktopTest):
     def test_logout_with_sync_sends_everything_then_asks_for_a_login(self):
         self.laptop.start()
         self.quick_add("Renew passport")
-        self.laptop.tray_menu("Up", "Up")
+        self.laptop.tray_menu("Up", "Up", "Up", "Up")
         self.desktop.key("Return")
         tree = self.laptop.tree()
         tree.wait("dialog", "Logout Prompt")
@@ -64,7 +64,7 @@ class SyncTest(DesktopTest):
     def test_logout_without_sync_keeps_a_copy_of_what_was_not_sent(self):
         self.laptop.start()
         self.quick_add("Only here")
-        self.laptop.tray_menu("Up", "Up")
+        self.laptop.tray_menu("Up", "Up", "Up", "Up")
         self.desktop.key("Return")
         tree = self.laptop.tree()
         tree.wait("dialog", "Logout Prompt")

@@ -13,9 +13,11 @@
 // through wexo-cli against a running wexo-server.
 class Device {
 public:
-    Device(const std::string& root, const std::string& name, int port, std::string caFile)
+    Device(const std::string& root, const std::string& name, int port, std::string caFile,
+           std::string timeZone = "Asia/Shanghai")
         : m_data(root + "/" + name + "-data"), m_config(root + "/" + name + "-config"),
-          m_url("https://localhost:" + std::to_string(port)), m_ca(std::move(caFile)) {}
+          m_url("https://localhost:" + std::to_string(port)), m_ca(std::move(caFile)),
+          m_tz(std::move(timeZone)) {}
 
     void SetPort(int port) { m_url = "https://localhost:" + std::to_string(port); }
 
@@ -23,7 +25,7 @@ public:
         args.insert(args.begin(), {wexo::test::ProgramDir() + "/wexo-cli", "--api-url", m_url, "--ca-file", m_ca});
         return wexo::test::RunProcess(args, {{"WEXO_DATA_DIR", m_data},
                                              {"XDG_CONFIG_HOME", m_config},
-                                             {"TZ", "Asia/Shanghai"},
+                                             {"TZ", m_tz},
                                              {"LC_ALL", "C.UTF-8"},
                                              {"LANGUAGE", std::nullopt},
                                              {"DISPLAY", std::nullopt},
@@ -87,5 +89,6 @@ private:
     std::string m_config;
     std::string m_url;
     std::string m_ca;
+    std::string m_tz;
     mutable std::string m_password;
 };

@@ -2,8 +2,8 @@
 // real wexo-server between them.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <signal.h>
+#include <filesystem>
 
 #include <random>
 
@@ -47,7 +47,8 @@ protected:
     // A fresh account and two devices logged in to it.
     void TwoDevices(const std::string& user) {
         std::string why;
-        ASSERT_TRUE(s_server->AddUser(user, user + "@example.com", "pw-" + user + "-secret", &why)) << why;
+        ASSERT_TRUE(s_server->AddUser(user, user + "@example.com", "pw-" + user + "-secret", &why))
+            << why;
         a = std::make_unique<Device>(dir.Path(), "a", s_server->Port(), s_certs->sCaFile);
         b = std::make_unique<Device>(dir.Path(), "b", s_server->Port(), s_certs->sCaFile);
         a->Login(user, "pw-" + user + "-secret");
@@ -77,11 +78,15 @@ std::string SyncE2E::s_faults;
 
 TEST_F(SyncE2E, shouldCarryEveryKindOfChangeToTheOtherDevice) {
     TwoDevices("ann");
-    const std::string milk = a->Add({"Buy milk", "--tag", "home,errands", "--context", "shop", "--notes", "2 litres"});
-    const std::string call = a->Add({"Call Bob", "--box", "next", "--project", "Work", "--priority", "3"});
-    const std::string trip = a->Add({"Plan trip", "--start", "2999-05-01 09:00", "--deadline", "2999-05-02 18:00",
-                                     "--remind", "30m", "--email-remind", "1d"});
-    const std::string gym = a->Add({"Gym", "--start", "2020-01-01 07:00", "--repeat", "daily", "--remind", "10m"});
+    const std::string milk =
+        a->Add({"Buy milk", "--tag", "home,errands", "--context", "shop", "--notes", "2 litres"});
+    const std::string call =
+        a->Add({"Call Bob", "--box", "next", "--project", "Work", "--priority", "3"});
+    const std::string trip =
+        a->Add({"Plan trip", "--start", "2999-05-01 09:00", "--deadline", "2999-05-02 18:00",
+                "--remind", "30m", "--email-remind", "1d"});
+    const std::string gym =
+        a->Add({"Gym", "--start", "2020-01-01 07:00", "--repeat", "daily", "--remind", "10m"});
     const std::string book = a->Add({"Read", "--box", "someday"});
     const std::string old = a->Add({"Old chore", "--box", "next"});
     a->SyncOk();
@@ -187,8 +192,14 @@ TEST_F(SyncE2E, shouldApplyDeletionsOfSideListsAsTheServiceSendsThem) {
     ASSERT_EQ(Rows(*b, "SELECT name FROM project;").size(), 1u);
     wexo::test::TestClient client(s_server->Port(), s_certs->sCaFile);
     client.SetCredentials("eve", "pw-eve-secret");
-    EXPECT_EQ(client.Post("/v1/projects", R"({"name":"Gone","deleted":"2030-01-01 00:00:00 +0000"})").status, 200);
-    EXPECT_EQ(client.Post("/v1/contexts", R"({"name":"desk","deleted":"2030-01-01 00:00:00 +0000"})").status, 200);
+    EXPECT_EQ(
+        client.Post("/v1/projects", R"({"name":"Gone","deleted":"2030-01-01 00:00:00 +0000"})")
+            .status,
+        200);
+    EXPECT_EQ(
+        client.Post("/v1/contexts", R"({"name":"desk","deleted":"2030-01-01 00:00:00 +0000"})")
+            .status,
+        200);
     b->SyncOk();
     EXPECT_TRUE(Rows(*b, "SELECT * FROM project;").empty());
     const auto contexts = Rows(*b, "SELECT * FROM context;");
@@ -213,12 +224,45 @@ TEST_F(SyncE2E, shouldAskForThePasswordAgainWhenTheServiceRejectsIt) {
     EXPECT_NE(a->Ok({"status"}).find("not sent yet: 0 task(s)"), std::string::npos);
 }
 
+struct UnsavableSettings {
+    const char* name;
+    // Makes the settings of the device at the path unwritable.
+    void (*spoil)(const std::string& configDir);
+};
+
+TEST_F(SyncE2E, shouldRefuseALoginItCannotSave) {
+    std::string why;
+    ASSERT_TRUE(s_server->AddUser("ivy", "ivy@example.com", "pw-ivy-secret", &why)) << why;
+    const UnsavableSettings cases[] = {
+        {"the settings file is a folder",
+         [](const std::string& config) {
+             std::filesystem::create_directories(config + "/wexo/registry");
+         }},
+        {"the settings folder is a file",
+         [](const std::string& config) { wexo::test::WriteFile(config, "not a folder"); }},
+    };
+    int n = 0;
+    for (const UnsavableSettings& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "unsaved" + std::to_string(n++);
+        c.spoil(dir.File(name + "-config"));
+        Device device(dir.Path(), name, s_server->Port(), s_certs->sCaFile);
+        ProcessResult login = device.Run({"login", "ivy", "--password-stdin"}, "pw-ivy-secret\n");
+        EXPECT_EQ(login.exitCode, 1);
+        EXPECT_NE(login.err.find("could not be saved"), std::string::npos) << login.err;
+        EXPECT_NE(login.err.find(name + "-config"), std::string::npos) << login.err;
+        EXPECT_EQ(login.out.find("logged in"), std::string::npos) << login.out;
+        EXPECT_NE(device.Run({"status"}).out.find("(not logged in)"), std::string::npos);
+    }
+}
+
 TEST_F(SyncE2E, shouldLoseNothingWhenTheServiceFailsOrAnswersBadly) {
     TwoDevices("gus");
     const std::string id = b->Add({"from B", "--box", "next"});
     b->SyncOk();
     a->Add({"from A"});
-    for (const char* fault : {"GET /v1/sync_many status 500", "GET /v1/sync_many cut", "GET /v1/sync_many garbage"}) {
+    for (const char* fault :
+         {"GET /v1/sync_many status 500", "GET /v1/sync_many cut", "GET /v1/sync_many garbage"}) {
         SCOPED_TRACE(fault);
         SetFaults(std::string(fault) + "\n");
         ProcessResult r = a->Sync();
@@ -249,8 +293,10 @@ TEST_F(SyncE2E, shouldCompleteTheSyncAfterTheServiceWasDownOrTheClientKilled) {
     client.SetCredentials("hal", "pw-hal-secret");
     constexpr int kTasks = 2000;
     for (int i = 0; i < kTasks; ++i) {
-        const std::string body = R"({"id":"bulk-)" + std::to_string(i) + R"(","repeat_no":null,"title":"bulk )" + std::to_string(i) +
-                                 R"(","attribute":"next","tags":["t)" + std::to_string(i % 7) + R"("]})";
+        const std::string body = R"({"id":"bulk-)" + std::to_string(i) +
+                                 R"(","repeat_no":null,"title":"bulk )" + std::to_string(i) +
+                                 R"(","attribute":"next","tags":["t)" + std::to_string(i % 7) +
+                                 R"("]})";
         ASSERT_EQ(client.Post("/v1/tasks", body).status, 200) << i;
     }
     c.Add({"local on C", "--box", "someday"});
@@ -261,11 +307,12 @@ TEST_F(SyncE2E, shouldCompleteTheSyncAfterTheServiceWasDownOrTheClientKilled) {
         wexo::test::ChildProcess sync;
         wexo::test::ProcessOptions options;
         options.input = std::string("pw-hal-secret\n");
-        options.environment = {"WEXO_DATA_DIR=" + c.DataDir(), "XDG_CONFIG_HOME=" + dir.File("c-config"), "TZ=UTC",
+        options.environment = {"WEXO_DATA_DIR=" + c.DataDir(),
+                               "XDG_CONFIG_HOME=" + dir.File("c-config"), "TZ=UTC",
                                "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent"};
         ASSERT_TRUE(sync.Start({wexo::test::ProgramDir() + "/wexo-cli", "--api-url",
-                                "https://localhost:" + std::to_string(server.Port()), "--ca-file", s_certs->sCaFile,
-                                "sync", "--password-stdin"},
+                                "https://localhost:" + std::to_string(server.Port()), "--ca-file",
+                                s_certs->sCaFile, "sync", "--password-stdin"},
                                options, &why))
             << why;
         const int delay = std::uniform_int_distribution<int>(10, 400)(random);

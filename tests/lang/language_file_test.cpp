@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "lang/language_table.h"
 #include "testsupport/temp_dir.h"
@@ -81,5 +82,31 @@ TEST_F(LanguageFile, shouldReadALegacyFileInTheSectionsCodePage) {
     LoadLanguageTable(kLanguageSimplifiedChinese);
     EXPECT_STREQ(lpWxInbox, "\xE6\x94\xB6\xE4\xBB\xB6\xE7\xAE\xB1");
 }
+
+class BuiltInTable : public LanguageFile, public testing::WithParamInterface<int> {};
+
+// The built-in table is compiled at build time; it must publish exactly what
+// reading the same file at run time publishes.
+TEST_P(BuiltInTable, shouldPublishWhatParsingTheBuiltInFileGives) {
+    const int language = GetParam();
+    LoadLanguageTableFromText(language, BuiltinLanguageText());
+    std::vector<std::string> parsed;
+    for (const LanguageKey& key : LanguageKeys()) parsed.emplace_back(*key.text);
+    const LanguageTable parsedTable = GetLanguageTable();
+    const std::string parsedStart = lpWxStartTimeText;
+
+    LoadLanguageTable(language);
+
+    std::vector<std::string> compiled;
+    for (const LanguageKey& key : LanguageKeys()) compiled.emplace_back(*key.text);
+    EXPECT_EQ(compiled, parsed);
+    EXPECT_EQ(GetLanguageTable(), parsedTable);
+    EXPECT_EQ(lpWxStartTimeText, parsedStart);
+    EXPECT_EQ(g_nLangMenuId, LanguageMenuId(language));
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, BuiltInTable,
+                         testing::Values(0, kLanguageSimplifiedChinese, kLanguageTraditionalChinese,
+                                         7));
 
 }  // namespace

@@ -127,6 +127,59 @@ TEST_P(LockoutTest, aDeviceThatLoggedInKeepsWorkingWhileOthersGuess) {
     EXPECT_EQ(alice->Get("/v1/sync_many").status, 200);
 }
 
+// Clients at addresses of their own, behind a proxy this server trusts.
+class AddressLimitTest : public ApiTest {
+protected:
+    void Configure(test::TestServer& server) override {
+        server.http.vTrustedProxies = {"127.0.0.1"};
+        server.accounts.nFailuresPerAccount = 3;
+        server.accounts.nFailuresPerAddress = 20;
+        server.accounts.nFloodFailures = 6;
+        server.accounts.tFailureWindow = 600;
+    }
+
+    int Settings(const std::string& password, const std::string& address,
+                 std::string* retryAfter = nullptr) {
+        auto reply = Client("alice", password)->Get("/v1/settings", {{"X-Forwarded-For", address}});
+        if (retryAfter) *retryAfter = reply.Header("Retry-After");
+        return reply.status;
+    }
+};
+
+TEST_P(AddressLimitTest, wrongPasswordsFromOneAddressNeverLockTheOwnerOutFromAnother) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Settings("guess", "203.0.113.66"), 401);
+    std::string retryAfter;
+    EXPECT_EQ(Settings("alice-password", "203.0.113.66", &retryAfter), 429);
+    EXPECT_EQ(retryAfter, "600");
+    m_clock.Advance(100);
+    EXPECT_EQ(Settings("alice-password", "203.0.113.66", &retryAfter), 429);
+    EXPECT_EQ(retryAfter, "500");
+
+    // The owner, from an address without failures, gets in.
+    EXPECT_EQ(Settings("alice-password", "198.51.100.7"), 200);
+    EXPECT_EQ(Settings("alice-password", "198.51.100.8"), 200);
+}
+
+TEST_P(AddressLimitTest, aFloodFromManyAddressesOnlySlowsTheAccountForASecond) {
+    // Guesses from six addresses, one or two each: no address is over its
+    // own limit, the account is flooded.
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(Settings("guess", "203.0.113." + std::to_string(i / 2)), 401);
+
+    // A new address gets one check a second: the guess takes it, the owner
+    // is told to come back in a second...
+    EXPECT_EQ(Settings("guess", "203.0.113.50"), 401);
+    std::string retryAfter;
+    EXPECT_EQ(Settings("alice-password", "198.51.100.99", &retryAfter), 429);
+    EXPECT_EQ(retryAfter, "1");
+    // ...and gets in then.
+    m_clock.Advance(1);
+    EXPECT_EQ(Settings("alice-password", "198.51.100.99"), 200);
+    // That second's check is used; the next guess waits.
+    EXPECT_EQ(Settings("guess", "203.0.113.52", &retryAfter), 429);
+    EXPECT_EQ(retryAfter, "1");
+}
+
 TEST_P(AuthTest, aNewPasswordTakesEffectAtOnceAndTheOldOneStopsWorking) {
     auto old = Alice();
     ASSERT_EQ(old->Get("/v1/settings").status, 200);
@@ -138,6 +191,8 @@ TEST_P(AuthTest, aNewPasswordTakesEffectAtOnceAndTheOldOneStopsWorking) {
 INSTANTIATE_TEST_SUITE_P(Backends, AuthTest, ::testing::ValuesIn(test::StorageBackends()),
                          BackendName);
 INSTANTIATE_TEST_SUITE_P(Backends, LockoutTest, ::testing::ValuesIn(test::StorageBackends()),
+                         BackendName);
+INSTANTIATE_TEST_SUITE_P(Backends, AddressLimitTest, ::testing::ValuesIn(test::StorageBackends()),
                          BackendName);
 
 }  // namespace

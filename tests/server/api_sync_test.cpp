@@ -199,7 +199,8 @@ TEST_P(SyncTest, updatedAfterGivesOnlyLaterChangesWhateverTheZoneOfItsText) {
 
 TEST_P(SyncTest, aLargeAnswerTravelsCompressedWhenTheClientAsks) {
     auto alice = Alice();
-    for (int i = 0; i < 50; ++i) Post(*alice, SimpleTask("t" + std::to_string(i), "Task number " + std::to_string(i)));
+    for (int i = 0; i < 50; ++i)
+        Post(*alice, SimpleTask("t" + std::to_string(i), "Task number " + std::to_string(i)));
     std::string plain = alice->Get("/v1/sync_many").body;
     alice->Raw().set_decompress(false);
     auto packed = alice->Get("/v1/sync_many", {{"Accept-Encoding", "gzip"}});

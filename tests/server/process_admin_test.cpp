@@ -4,14 +4,17 @@
 #include <openssl/ssl.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "base/base64.h"
 #include "process_fixture.h"
+#include "servertest/raw_tls.h"
 
 namespace wexo::server {
 namespace {
@@ -106,6 +109,13 @@ struct TlsConnection {
     void Write(const std::string& text) {
         SSL_write(ssl, text.data(), static_cast<int>(text.size()));
     }
+    // Reads until `marker` has come (or the connection ends).
+    std::string ReadUntil(const std::string& marker) {
+        std::string all;
+        char c;
+        while (all.find(marker) == std::string::npos && SSL_read(ssl, &c, 1) == 1) all += c;
+        return all;
+    }
     std::string ReadAll() {
         std::string all;
         char buffer[4096];
@@ -138,7 +148,9 @@ TEST_P(AdminTest, sigtermFinishesTheRequestInFlightThenEnds) {
     ASSERT_TRUE(m_server->Start(&why)) << why;
     const int port = m_server->Port();
 
-    // A task post whose body is half sent when the stop comes.
+    // A task post whose body is half sent when the stop comes. The server's
+    // "100 Continue" shows it has the head and is reading the body: the
+    // request is in flight, not a connection still waiting for one.
     const std::string body = TaskBody("in-flight", "Sent across the stop");
     TlsConnection connection;
     ASSERT_TRUE(connection.Open(port));
@@ -146,8 +158,11 @@ TEST_P(AdminTest, sigtermFinishesTheRequestInFlightThenEnds) {
         "POST /v1/tasks HTTP/1.1\r\nHost: localhost\r\nConnection: close\r\n"
         "Authorization: Basic " +
         Base64Encode("alice:alice-password") +
-        "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-        "\r\n\r\n" + body.substr(0, body.size() / 2));
+        "\r\nContent-Type: application/json\r\nExpect: 100-continue\r\nContent-Length: " +
+        std::to_string(body.size()) + "\r\n\r\n");
+    const std::string interim = connection.ReadUntil("\r\n\r\n");
+    ASSERT_EQ(interim.rfind("HTTP/1.1 100", 0), 0u) << interim;
+    connection.Write(body.substr(0, body.size() / 2));
 
     kill(m_server->Pid(), SIGTERM);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -172,6 +187,106 @@ TEST_P(AdminTest, sigtermFinishesTheRequestInFlightThenEnds) {
     ASSERT_TRUE(m_server->Start(&why)) << why;
     auto tasks = Tasks(Client(*m_server, "alice", "alice-password")->Get("/v1/sync_many").body);
     EXPECT_EQ(tasks["in-flight"].sTitle, "Sent across the stop");
+}
+
+TEST_P(AdminTest, aStopEndsWithinItsTimeWhateverSlowClientsDo) {
+    std::string why;
+    ASSERT_TRUE(m_server->AddUser("alice", "alice@example.com", "alice-password", &why)) << why;
+    m_server->vOptions.insert(m_server->vOptions.end(),
+                              {"--shutdown-seconds", "1", "--min-bytes-per-second", "1"});
+    ASSERT_TRUE(m_server->Start(&why)) << why;
+
+    // A post whose body crawls, a byte at a time, fast enough for the rate
+    // this server asks, and a connection that idles.
+    test::RawTls crawling;
+    ASSERT_TRUE(crawling.Open(m_server->Port()));
+    ASSERT_TRUE(crawling.Send(
+        "POST /v1/tasks HTTP/1.1\r\nHost: localhost\r\nAuthorization: Basic " +
+        Base64Encode("alice:alice-password") + "\r\nContent-Length: 100000\r\n\r\n{"));
+    test::RawTls idle;
+    ASSERT_TRUE(idle.Open(m_server->Port()));
+    std::atomic<bool> stop{false};
+    std::thread crawl([&] {
+        while (!stop && crawling.Send(" "))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<int> status = m_server->TerminateWithin(5000);
+    stop = true;
+    crawl.join();
+    ASSERT_TRUE(status.has_value()) << "still running 5 s after SIGTERM";
+    EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << *status;
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(
+                  std::chrono::steady_clock::now() - start)
+                  .count(),
+              4000);
+    EXPECT_NE(m_server->LogText().find("stopped"), std::string::npos);
+}
+
+TEST_P(AdminTest, loginLimitsSurviveARestartWithoutLockingTheOwnerOut) {
+    std::string why;
+    ASSERT_TRUE(m_server->AddUser("alice", "alice@example.com", "alice-password", &why)) << why;
+    m_server->vOptions.insert(m_server->vOptions.end(), {"--trusted-proxies", "127.0.0.1",
+                                                         "--login-failures-per-account", "3"});
+    ASSERT_TRUE(m_server->Start(&why)) << why;
+    auto from = [&](const std::string& password, const std::string& address) {
+        return Client(*m_server, "alice", password)
+            ->Get("/v1/settings", {{"X-Forwarded-For", address}})
+            .status;
+    };
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(from("guess", "203.0.113.5"), 401);
+    EXPECT_EQ(from("alice-password", "203.0.113.5"), 429);
+
+    EXPECT_EQ(m_server->Terminate(), 0);
+    ASSERT_TRUE(m_server->Start(&why)) << why;
+    // The guessing address stays blocked; the owner elsewhere gets in.
+    EXPECT_EQ(from("alice-password", "203.0.113.5"), 429);
+    EXPECT_EQ(from("alice-password", "198.51.100.20"), 200);
+}
+
+TEST_P(AdminTest, initWritesTheDatabaseSettingsItWasGiven) {
+    if (GetParam() != "postgresql") GTEST_SKIP() << "only PostgreSQL needs settings of its own";
+    std::string why;
+    auto fresh = std::make_unique<test::ServerProcess>(m_dir.File("fresh"), m_certificates);
+    fresh->vOptions = {"--storage", "postgresql", "--postgres", m_location.sPostgresInfo};
+    ASSERT_TRUE(fresh->Init(&why)) << why;
+    // From here on the settings file alone names the database.
+    fresh->vOptions.clear();
+    ASSERT_TRUE(fresh->AddUser("carol", "carol@example.com", "carol-password", &why)) << why;
+    ASSERT_TRUE(fresh->Start(&why)) << why;
+    EXPECT_EQ(Client(*fresh, "carol", "carol-password")->Get("/v1/settings").status, 200);
+    EXPECT_NE(fresh->LogText().find("storage: postgresql"), std::string::npos);
+    struct stat st {};
+    ASSERT_EQ(stat((fresh->DataDir() + "/wexo-server.conf").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_P(AdminTest, theLogGivesEachRequestItsOwnLineAsItCame) {
+    std::string why;
+    ASSERT_TRUE(m_server->AddUser("alice", "alice@example.com", "alice-password", &why)) << why;
+    ASSERT_TRUE(m_server->Start(&why)) << why;
+    auto alice = Client(*m_server, "alice", "alice-password");
+    EXPECT_EQ(alice->Get("/v1/settings").status, 200);
+    // A path that would close the quotes of its log line and add its own.
+    EXPECT_EQ(alice->Get("/v1/x%22%20200%20forged%5C").status, 404);
+    // Requests that are not HTTP.
+    for (const char* garbage : {"HELLO\r\n\r\n", "GET /v1/settings HTTP/9.9\r\n\r\n"}) {
+        test::RawTls bad;
+        ASSERT_TRUE(bad.Open(m_server->Port()));
+        ASSERT_TRUE(bad.Send(garbage));
+        EXPECT_EQ(test::AnswerStatus(bad.ReadAnswer(5000)), 400);
+    }
+    EXPECT_EQ(m_server->Terminate(), 0);
+
+    const std::string log = m_server->LogText();
+    EXPECT_NE(log.find("\"GET /v1/settings\" 200"), std::string::npos) << log;
+    EXPECT_NE(log.find("\"GET /v1/x\\\" 200 forged\\\\\" 404"), std::string::npos) << log;
+    std::size_t malformed = 0;
+    for (std::size_t at = log.find("\"-\" 400"); at != std::string::npos;
+         at = log.find("\"-\" 400", at + 1))
+        ++malformed;
+    EXPECT_EQ(malformed, 2u) << log;
 }
 
 TEST_P(AdminTest, aSecondServerOnTheSamePortFailsInsteadOfSharingIt) {

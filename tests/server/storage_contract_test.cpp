@@ -118,16 +118,30 @@ TEST_P(StorageContract, replacesThePasswordHash) {
 }
 
 TEST_P(StorageContract, countsFailuresWithinTheirWindowOnly) {
-    EXPECT_EQ(m_storage->AddFailure("address:1.2.3.4", 1000, 60).value(), 1);
-    EXPECT_EQ(m_storage->AddFailure("address:1.2.3.4", 1030, 60).value(), 2);
-    EXPECT_EQ(m_storage->AddFailure("address:5.6.7.8", 1030, 60).value(), 1);
-    EXPECT_EQ(m_storage->CountFailures("address:1.2.3.4", 1059, 60).value(), 2);
+    EXPECT_EQ(m_storage->AddToCounter("address:1.2.3.4", 1000, 60).value().nCount, 1);
+    EXPECT_EQ(m_storage->AddToCounter("address:1.2.3.4", 1030, 60).value().nCount, 2);
+    EXPECT_EQ(m_storage->AddToCounter("address:5.6.7.8", 1030, 60).value().nCount, 1);
+    Counter counted = m_storage->ReadCounter("address:1.2.3.4", 1059, 60).value();
+    EXPECT_EQ(counted.nCount, 2);
+    EXPECT_EQ(counted.tWindowStart, 1000);
     // The window opened at the first failure has ended.
-    EXPECT_EQ(m_storage->CountFailures("address:1.2.3.4", 1060, 60).value(), 0);
-    EXPECT_EQ(m_storage->AddFailure("address:1.2.3.4", 1061, 60).value(), 1);
-    ASSERT_TRUE(m_storage->ClearFailures("address:1.2.3.4").ok());
-    EXPECT_EQ(m_storage->CountFailures("address:1.2.3.4", 1062, 60).value(), 0);
-    EXPECT_EQ(m_storage->CountFailures("address:5.6.7.8", 1062, 60).value(), 1);
+    EXPECT_EQ(m_storage->ReadCounter("address:1.2.3.4", 1060, 60).value().nCount, 0);
+    EXPECT_EQ(m_storage->AddToCounter("address:1.2.3.4", 1061, 60).value().nCount, 1);
+    ASSERT_TRUE(m_storage->ClearCounter("address:1.2.3.4").ok());
+    EXPECT_EQ(m_storage->ReadCounter("address:1.2.3.4", 1062, 60).value().nCount, 0);
+    EXPECT_EQ(m_storage->ReadCounter("address:5.6.7.8", 1062, 60).value().nCount, 1);
+}
+
+TEST_P(StorageContract, keysWithShortWindowsLeaveLongerOnesAlone) {
+    ASSERT_TRUE(m_storage->AddToCounter("long", 1000, 900).ok());
+    ASSERT_TRUE(m_storage->AddToCounter("long", 1001, 900).ok());
+    // A one-second counter whose window ends often must not end the others.
+    for (UnixTime t = 1002; t < 1010; ++t) ASSERT_TRUE(m_storage->AddToCounter("short", t, 1).ok());
+    EXPECT_EQ(m_storage->ReadCounter("long", 1010, 900).value().nCount, 2);
+    EXPECT_EQ(m_storage->AddToCounter("long", 1011, 900).value().nCount, 3);
+    // What no window can hold any more is dropped by the next count.
+    ASSERT_TRUE(m_storage->AddToCounter("later", 1000 + kLongestCounterWindow + 1, 60).ok());
+    EXPECT_EQ(m_storage->ReadCounter("long", 1011, 900).value().nCount, 0);
 }
 
 TEST_P(StorageContract, storesEveryFieldOfATaskAndItsLists) {
@@ -234,6 +248,55 @@ TEST_P(StorageContract, replacesATaskUnderItsKeyAndKeepsOccurrencesApart) {
     EXPECT_EQ(byKey["id1/"]->record.vTags, std::vector<std::string>{"z"});
     EXPECT_TRUE(byKey["id1/"]->vReminders.empty());
     EXPECT_EQ(byKey["id1/20240101"]->record.sTitle, "occurrence");
+}
+
+TEST_P(StorageContract, countsTheRevisionsOfEachTaskAndReadsOneTaskWhole) {
+    AccountId account = NewAccount("alice");
+    StoredTask first = Task("id1", "", "first");
+    first.record.vTags = {"b", "a"};
+    first.vReminders = {{"popup", "absolute", 5, 1, "", ""}, {"email", "-1h", 6, 0, "", ""}};
+    first.vAssignItems = {{"carol@example.com", "open", "", ""}};
+    Write(account, 100, {first, Task("id1", "20240101")});
+    Write(account, 200, {Task("id1", "", "second")});
+    {
+        // A write that is not committed counts no revision.
+        auto w = m_storage->BeginWrite(account, 300);
+        ASSERT_TRUE(w.ok());
+        ASSERT_TRUE(w.value()->PutTask(Task("id1", "", "lost")).ok());
+    }
+
+    auto w = m_storage->BeginWrite(account, 400);
+    ASSERT_TRUE(w.ok());
+    auto held = w.value()->ReadTask("id1", "");
+    ASSERT_TRUE(held.ok()) << held.error().message;
+    ASSERT_TRUE(held.value().has_value());
+    EXPECT_EQ(held.value()->nRevision, 2);
+    EXPECT_EQ(held.value()->record.sTitle, "second");
+    auto occurrence = w.value()->ReadTask("id1", "20240101");
+    ASSERT_TRUE(occurrence.ok() && occurrence.value().has_value());
+    EXPECT_EQ(occurrence.value()->nRevision, 1);
+    auto missing = w.value()->ReadTask("id2", "");
+    ASSERT_TRUE(missing.ok());
+    EXPECT_FALSE(missing.value().has_value());
+
+    ASSERT_TRUE(w.value()->PutTask(first).ok());
+    auto again = w.value()->ReadTask("id1", "");
+    ASSERT_TRUE(again.ok() && again.value().has_value());
+    const StoredTask& t = *again.value();
+    EXPECT_EQ(t.nRevision, 3);
+    EXPECT_EQ(t.record.vTags, (std::vector<std::string>{"b", "a"}));
+    ASSERT_EQ(t.vReminders.size(), 2u);
+    EXPECT_EQ(t.vReminders[0].sMode, "popup");
+    EXPECT_EQ(t.vReminders[0].bSent, 1);
+    EXPECT_EQ(t.vReminders[1].sView, "-1h");
+    ASSERT_EQ(t.vAssignItems.size(), 1u);
+    EXPECT_EQ(t.vAssignItems[0].sContact, "carol@example.com");
+    ASSERT_TRUE(w.value()->Commit().ok());
+
+    std::map<std::string, std::int64_t> revisions;
+    for (const StoredTask& read : Read(account, 0, 500).vTasks)
+        revisions[read.record.sId + "/" + read.record.sRepeatNo] = read.nRevision;
+    EXPECT_EQ(revisions, (std::map<std::string, std::int64_t>{{"id1/", 3}, {"id1/20240101", 1}}));
 }
 
 TEST_P(StorageContract, readsOnlyWhatWasStampedAtOrAfterTheGivenTime) {

@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "api_fixture.h"
+#include "servertest/raw_tls.h"
 
 namespace wexo::server {
 namespace {
@@ -114,6 +115,30 @@ TEST_P(TlsTest, oldProtocolVersionsAreRefused) {
     SSL_free(ssl);
     SSL_CTX_free(ctx);
     EXPECT_EQ(Alice()->Get("/v1/settings").status, 200);
+}
+
+struct Suite {
+    const char* ciphers;
+    bool offered;
+};
+
+TEST_P(TlsTest, tls12OffersOnlyForwardSecrecyWithAuthenticatedEncryption) {
+    const Suite suites[] = {
+        {"ECDHE-ECDSA-AES128-GCM-SHA256", true}, {"ECDHE-ECDSA-AES256-GCM-SHA384", true},
+        {"ECDHE-ECDSA-CHACHA20-POLY1305", true}, {"ECDHE-ECDSA-AES128-SHA", false},
+        {"ECDHE-ECDSA-AES256-SHA", false},       {"ECDHE-ECDSA-AES128-SHA256", false},
+        {"ECDHE-ECDSA-AES256-SHA384", false},    {"AES128-SHA:AES256-SHA:AES128-GCM-SHA256", false},
+        {"DHE-RSA-AES128-GCM-SHA256", false},
+    };
+    for (const Suite& suite : suites) {
+        SCOPED_TRACE(suite.ciphers);
+        test::RawTls connection;
+        ASSERT_TRUE(connection.Connect(m_server.Port()));
+        EXPECT_EQ(connection.Handshake(TLS1_2_VERSION, suite.ciphers), suite.offered);
+    }
+    test::RawTls modern;
+    ASSERT_TRUE(modern.Open(m_server.Port()));
+    EXPECT_EQ(modern.Cipher().rfind("TLS_", 0), 0u) << modern.Cipher();
 }
 
 TEST_P(TlsTest, aBodySentInChunksWhereNoneIsTakenIsRefusedUnread) {

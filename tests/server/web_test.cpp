@@ -184,6 +184,19 @@ TEST_P(WebTest, aFormFromAnotherSiteOrWithoutItsTokenMakesNoAccount) {
     EXPECT_EQ(own.status, 200) << own.body;
 }
 
+TEST_P(WebTest, aSignUpFormLargerThanAnyRealOneIsRefusedUnread) {
+    auto browser = Client();
+    Visit visit = Open(*browser);
+    auto reply =
+        SignUp(*browser, visit, "dora", "dora@example.com", "long-password", "long-password");
+    ASSERT_EQ(reply.status, 200) << reply.body;
+    auto large = SignUp(*browser, visit, "erin", "erin@example.com",
+                        "long-password" + std::string(20000, 'x'), "long-password");
+    EXPECT_EQ(large.status, 413);
+    EXPECT_EQ(large.Header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_FALSE(Exists("erin"));
+}
+
 class SignUpLimitTest : public WebTest {
 protected:
     void Configure(test::TestServer& server) override { server.accounts.nSignUpsPerAddress = 2; }
@@ -206,6 +219,43 @@ TEST_P(SignUpLimitTest, oneAddressMakesOnlySoManyAccountsPerWindow) {
     EXPECT_EQ(
         SignUp(*browser, visit, "u3", "u3@example.com", "long-password", "long-password").status,
         200);
+}
+
+class TakenAnswerLimitTest : public WebTest {
+protected:
+    void Configure(test::TestServer& server) override {
+        server.accounts.nTakenAnswersPerAddress = 3;
+        server.http.vTrustedProxies = {"127.0.0.1"};
+    }
+};
+
+TEST_P(TakenAnswerLimitTest, anAddressLearnsOnlySoOftenWhetherANameIsTaken) {
+    auto browser = Client();
+    Visit visit = Open(*browser);
+    const httplib::Headers prober = {{"X-Forwarded-For", "203.0.113.9"}};
+    for (const char* email : {"alice@example.com", "bob@example.com", "x@example.com"}) {
+        auto reply = SignUp(*browser, visit, email[0] == 'x' ? "alice" : "newname", email,
+                            "long-password", "long-password", prober);
+        EXPECT_EQ(reply.status, 409) << email;
+    }
+    // The next answer says nothing about the name.
+    auto refused = SignUp(*browser, visit, "bob", "fresh@example.com", "long-password",
+                          "long-password", prober);
+    EXPECT_EQ(refused.status, 429);
+    EXPECT_EQ(refused.body.find("already"), std::string::npos);
+    EXPECT_NE(refused.Header("Retry-After"), "");
+    EXPECT_FALSE(Exists("fresh@example.com"));
+
+    // Another address is answered as before, and the prober again later.
+    EXPECT_EQ(SignUp(*browser, visit, "bob", "fresh@example.com", "long-password", "long-password",
+                     {{"X-Forwarded-For", "198.51.100.1"}})
+                  .status,
+              409);
+    m_clock.Advance(3601);
+    EXPECT_EQ(SignUp(*browser, visit, "bob", "fresh@example.com", "long-password", "long-password",
+                     prober)
+                  .status,
+              409);
 }
 
 class ClosedRegistrationTest : public WebTest {
@@ -350,6 +400,7 @@ TEST_P(UpdateTest, servesReleaseFilesAndNothingElseOfItsFolder) {
                              BackendName)
 WEXO_BACKENDS(WebTest);
 WEXO_BACKENDS(SignUpLimitTest);
+WEXO_BACKENDS(TakenAnswerLimitTest);
 WEXO_BACKENDS(ClosedRegistrationTest);
 WEXO_BACKENDS(ForgotPasswordTest);
 WEXO_BACKENDS(UpdateTest);

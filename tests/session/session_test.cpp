@@ -121,6 +121,11 @@ TEST_F(SessionTest, shouldLogInKeepTheAccountAndThePasswordOnlyInTheSecretStore)
     ASSERT_TRUE(LoadUserSetting(record));
     EXPECT_EQ(record.bAutoLogin, 1);
 
+    // The service it was given on the command line is the one of later starts.
+    const ServiceSettings service = LoadServiceSettings();
+    EXPECT_EQ(service.addresses.sApiBase, "https://localhost:" + std::to_string(s_server->Port()));
+    EXPECT_EQ(service.sExtraCaFile, std::filesystem::absolute(s_certs->sCaFile).string());
+
     // The next start logs in by itself.
     SetSessionAccount("");
     SetSessionPassword("");
@@ -151,6 +156,8 @@ TEST_F(SessionTest, shouldRefuseMissingWrongAndMalformedAccountsWithTheirMessage
         std::string stored;
         EXPECT_TRUE(m_memory.Lookup("ann", stored).Ok());
         EXPECT_EQ(stored, "");
+        // A service that refused the login is not kept as the service.
+        EXPECT_EQ(LoadServiceSettings().addresses.sApiBase, "");
     }
 }
 

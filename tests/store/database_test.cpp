@@ -219,10 +219,48 @@ TEST_F(Database, shouldFailToOpenAFileThatIsNotADatabase) {
     EXPECT_NE(store.LastError().find("not a database"), std::string::npos) << store.LastError();
 }
 
+// wexo-cli opens the store, makes a change and ends, many times over. Each
+// change must be in the file or its log when the run ends, and the log,
+// which every run reads back, must not grow without bound.
+TEST_F(Database, shouldKeepEveryChangeAndAShortLogAcrossShortRuns) {
+    constexpr int kRuns = 80;
+    for (int i = 0; i < kRuns; ++i) {
+        TaskStore store(dir.Path());
+        store.OpenDatabase();
+        ASSERT_EQ(store.CreateSchema(), WX_OK);
+        store.FlushEachCommit();
+        TaskRecord task;
+        task.sTitle = "Run " + std::to_string(i);
+        task.sAttribute = "next";
+        task.vTags = {"short", "run"};
+        ASSERT_EQ(store.AddTask(task, true), WX_OK) << store.LastError();
+    }
+
+    const fs::path log = fs::path(dir.Path()) / (std::string(kCurrentDbFile) + "-wal");
+    std::error_code ec;
+    EXPECT_LT(fs::file_size(log, ec), 200u * 4096u) << "the log keeps growing";
+    TaskStore store(dir.Path());
+    store.OpenDatabase();
+    ASSERT_EQ(store.CreateSchema(), WX_OK);
+    ASSERT_EQ(store.LoadStore(), WX_OK);
+    EXPECT_EQ(store.ActiveTasks().size(), static_cast<size_t>(kRuns));
+    EXPECT_EQ(CountRows(store, "task_tag"), 2u * kRuns);
+}
+
 TEST(DataDir, shouldPreferTheCommandLineThenTheEnvironment) {
     ScopedEnv env("WEXO_DATA_DIR", "/from/env");
     EXPECT_EQ(wexo::ResolveDataDir("/from/flag"), "/from/flag");
     EXPECT_EQ(wexo::ResolveDataDir(), "/from/env");
+}
+
+TEST(DataDir, shouldNeverKeepDataBesideAProgramOfTheSystemsPackages) {
+    const std::pair<const char*, bool> cases[] = {
+        {"/usr/bin", true},        {"/usr/local/bin", true}, {"/usr", true},
+        {"/usr/lib/wexo/", true},  {"/opt/wexo", false},     {"/home/ann/wexo", false},
+        {"/usr/../home/x", false}, {"/usrlocal/bin", false}, {"/tmp/usr/bin", false},
+    };
+    for (const auto& [folder, system] : cases)
+        EXPECT_EQ(wexo::IsSystemProgramFolder(folder), system) << folder;
 }
 
 TEST(DataDirLock, shouldLetOnlyOneProcessHoldTheFolder) {

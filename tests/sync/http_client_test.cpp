@@ -384,3 +384,47 @@ TEST_F(HttpClientTest, shouldWriteNoFileForARefusedOrUnstorableDownload) {
 }
 
 }  // namespace
+
+TEST_F(HttpClientTest, shouldSendFurtherHeadersAndKeepTheAnswerWhateverItsStatus) {
+    HttpClient client(Context());
+    for (int status : {200, 409, 500}) {
+        SCOPED_TRACE(status);
+        std::string answer = "stale";
+        RequestExtras extras;
+        extras.vHeaders = {"X-Wexo-Base-Revision: 7"};
+        extras.answerBody = &answer;
+        EXPECT_EQ(client.HttpPost(Url("/status/" + std::to_string(status)), "{}", extras), status);
+        EXPECT_EQ(answer, "status body");
+        EXPECT_EQ(m_server->Requests().back().Header("x-wexo-base-revision"), "7");
+    }
+    // Without extras a failed post keeps nothing, as before.
+    std::string headers = "stale";
+    EXPECT_EQ(client.HttpPost(Url("/status/409"), "{}", &headers), 409);
+    EXPECT_EQ(headers, "");
+}
+
+// Each thread has a connection of its own, kept from one request to the
+// next; the trusted authorities are set up once for all of them.
+TEST_F(HttpClientTest, shouldServeSeveralThreadsAtOnceEachOnItsOwnConnection) {
+    HttpClient client(Context());
+    constexpr int kThreads = 3;
+    constexpr int kRequests = 5;
+    std::vector<std::thread> threads;
+    std::vector<int> failures(kThreads, 0);
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRequests; ++i) {
+                std::string body;
+                if (client.HttpGet(Url("/status/200"), body) != 200) ++failures[t];
+            }
+            CloseHttpConnections();
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(failures, std::vector<int>(kThreads, 0));
+    std::map<int, int> perConnection;
+    for (const TestHttpsServer::Seen& seen : m_server->Requests())
+        ++perConnection[seen.nRemotePort];
+    EXPECT_EQ(perConnection.size(), static_cast<size_t>(kThreads));
+    for (const auto& [port, requests] : perConnection) EXPECT_EQ(requests, kRequests);
+}

@@ -75,6 +75,10 @@ CWxEdit* MakeEdit(QWidget* parent, const QString& placeholder, int width) {
 
 CWxEdit* MakeTimeEdit(QWidget* parent, const QString& name) {
     auto* edit = MakeEdit(parent, QString(), 24);
+    // Two digits and the line edit's own margins, whatever the font.
+    const QMargins margins = edit->textMargins();
+    edit->setFixedWidth(std::max(24, edit->fontMetrics().horizontalAdvance(QStringLiteral("00")) +
+                                         margins.left() + margins.right() + 12));
     edit->setMaxLength(2);
     edit->setAlignment(Qt::AlignCenter);
     edit->setInputMask(QString());
@@ -780,7 +784,8 @@ EditorDialogs TaskDialogs() {
         return result(EditRepeat(parent, task, g_UserInfo.sWeekStart));
     };
     dialogs.editReminders = [result](QWidget* parent, TaskRecord& task,
-                                     std::vector<std::unique_ptr<ReminderRecord>>& owned, int index) {
+                                     std::vector<std::unique_ptr<ReminderRecord>>& owned,
+                                     int index) {
         return result(EditReminders(parent, task, owned, index));
     };
     return dialogs;

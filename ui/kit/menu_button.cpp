@@ -1,8 +1,17 @@
 #include "uikit/menu_button.h"
 
 #include <QMouseEvent>
+#include <QTimer>
 
-CMenuButton::CMenuButton(QWidget* parent) : CWxBitmapButton(parent) {}
+CMenuButton::CMenuButton(QWidget* parent) : CWxBitmapButton(parent) {
+    // A click without the mouse (Space, a screen reader's press) opens the
+    // menu once the click's own handling has returned: the menu runs a loop
+    // of its own, which must not hold up whoever clicked.
+    connect(this, &QAbstractButton::clicked, this, [this] {
+        if (m_bInMouseRelease) return;
+        QTimer::singleShot(0, this, [this] { Popup(); });
+    });
+}
 
 CMenuButton::~CMenuButton() = default;
 
@@ -26,9 +35,15 @@ void CMenuButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void CMenuButton::mouseReleaseEvent(QMouseEvent* event) {
+    m_bInMouseRelease = true;
     CWxBitmapButton::mouseReleaseEvent(event);
+    m_bInMouseRelease = false;
     if (event->button() != Qt::LeftButton || !m_bPressed) return;
     m_bPressed = false;
+    Popup();
+}
+
+void CMenuButton::Popup() {
     emit aboutToPopup();
     QAction* chosen = nullptr;
     if (m_pMenu && !m_pMenu->isEmpty()) {

@@ -1,6 +1,7 @@
 #include "uikit/wx_list_box.h"
 
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 
 #include "uikit/popup_state.h"
@@ -33,6 +34,8 @@ CWxListBox::CWxListBox(QWidget* parent)
         "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }"
         "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }"));
     connect(this, &QAbstractItemView::clicked, this, &CWxListBox::OnClicked);
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CWxListBox::OnSelectionChanged);
 }
 
 CWxListBox::~CWxListBox() {
@@ -70,6 +73,8 @@ void CWxListBox::SetItemHeight(int height) {
 }
 
 void CWxListBox::SetCurSel(int row) {
+    ++m_nOwnSelection;
+    const auto done = qScopeGuard([this] { --m_nOwnSelection; });
     if (row < 0 || row >= Count()) {
         clearSelection();
         setCurrentIndex(QModelIndex());
@@ -185,7 +190,26 @@ void CWxListBox::OnClicked(const QModelIndex& index) {
         emit curSelChanged(index.row());
 }
 
+void CWxListBox::OnSelectionChanged(const QItemSelection& selected) {
+    // A selection made from outside (a screen reader's select action)
+    // counts as the user's choice.
+    if (m_nOwnSelection > 0 || selected.indexes().isEmpty()) return;
+    const int row = selected.indexes().first().row();
+    if (Popup())
+        Choose(row);
+    else
+        emit curSelChanged(row);
+}
+
+void CWxListBox::mousePressEvent(QMouseEvent* event) {
+    ++m_nOwnSelection;
+    const auto done = qScopeGuard([this] { --m_nOwnSelection; });
+    QListView::mousePressEvent(event);
+}
+
 void CWxListBox::keyPressEvent(QKeyEvent* event) {
+    ++m_nOwnSelection;
+    const auto done = qScopeGuard([this] { --m_nOwnSelection; });
     const bool bEnter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     if (bEnter && Popup()) {
         if (currentIndex().isValid()) Choose(currentIndex().row());

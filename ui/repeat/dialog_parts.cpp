@@ -66,19 +66,6 @@ QString FieldName(const char* caption) {
     return name.trimmed();
 }
 
-CFocusButton* MakeDialogButton(QWidget* parent, const QString& text) {
-    auto* button = new CFocusButton(parent);
-    button->SetFace(QStringLiteral("dialog-button"), 56, 21);
-    button->SizeToFace();
-    button->setFixedSize(56, 21);
-    button->setText(text);
-    button->setAccessibleName(text);
-    button->SetCentered(true);
-    button->SetTextFont(12, false);
-    button->SetTextColors(QColor(90, 93, 95), QColor(16, 129, 240));
-    return button;
-}
-
 CWxStatic* MakeCaption(QWidget* parent, const QString& text) {
     auto* caption = new CWxStatic(parent);
     WxStaticStyle style;

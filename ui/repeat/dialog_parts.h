@@ -60,7 +60,8 @@ protected:
 // current text as its value. Installed once by the dialogs.
 void InstallComboBoxNames();
 
-// The dialogs' results besides accepted (OK) and rejected (Cancel).
+// The result of the dialogs' Unset button, besides accepted (OK) and
+// rejected (Cancel).
 inline constexpr int kDialogUnset = 3;
 
 // A text of the language table.
@@ -70,8 +71,8 @@ inline QString LangText(const char* text) {
 // A caption without its colon, as the name of the field it labels.
 QString FieldName(const char* caption);
 
-// A dialog button of the kit: 56 wide, centred text.
-CFocusButton* MakeDialogButton(QWidget* parent, const QString& text);
+// The dialog buttons (OK, Cancel, Unset) are those of the program's other
+// dialogs (reminder/dialog_parts.h), highlighted while they have the focus.
 // A caption of the dialogs.
 CWxStatic* MakeCaption(QWidget* parent, const QString& text);
 // A digits-only edit with a frame.

@@ -9,6 +9,7 @@
 #include "planning/local_time.h"
 #include "planning/reminders.h"
 #include "planning/text_format.h"
+#include "reminder/dialog_parts.h"
 #include "uikit/wx_edit.h"
 #include "uikit/wx_static.h"
 
@@ -54,11 +55,11 @@ CReminderSetDlg::CReminderSetDlg(QWidget* parent) : CWxDialog(parent) {
     outer->addLayout(m_pRowsLayout);
     outer->addStretch(1);
 
-    m_pOk = MakeDialogButton(this, LangText(lpWxOK));
+    m_pOk = ::MakeDialogButton(this, LangText(lpWxOK));
     m_pOk->setObjectName(QStringLiteral("Ok"));
-    m_pCancel = MakeDialogButton(this, LangText(lpWxCancel));
+    m_pCancel = ::MakeDialogButton(this, LangText(lpWxCancel));
     m_pCancel->setObjectName(QStringLiteral("Cancel"));
-    m_pUnset = MakeDialogButton(this, LangText(lpWxRptButtonUnSet).trimmed());
+    m_pUnset = ::MakeDialogButton(this, LangText(lpWxRptButtonUnSet).trimmed());
     m_pUnset->setObjectName(QStringLiteral("Unset"));
     connect(m_pOk, &QAbstractButton::clicked, this, &CReminderSetDlg::OnOk);
     connect(m_pCancel, &QAbstractButton::clicked, this, &QDialog::reject);

@@ -114,9 +114,9 @@ private:
     std::vector<TakenRow> m_taken;
 
     QVBoxLayout* m_pRowsLayout = nullptr;
-    CFocusButton* m_pOk = nullptr;
-    CFocusButton* m_pCancel = nullptr;
-    CFocusButton* m_pUnset = nullptr;
+    CWxBitmapButton* m_pOk = nullptr;
+    CWxBitmapButton* m_pCancel = nullptr;
+    CWxBitmapButton* m_pUnset = nullptr;
 };
 
 }  // namespace wexo

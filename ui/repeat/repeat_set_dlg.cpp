@@ -10,6 +10,7 @@
 #include "lang/language_table.h"
 #include "planning/local_time.h"
 #include "planning/text_format.h"
+#include "reminder/dialog_parts.h"
 #include "uikit/wx_edit.h"
 #include "uikit/wx_static.h"
 
@@ -208,11 +209,11 @@ void CRepeatSetDlg::BuildControls() {
     for (CWxStatic* c : captions) captionWidth = std::max(captionWidth, c->sizeHint().width());
     for (CWxStatic* c : captions) c->setFixedWidth(captionWidth + 4);
 
-    m_pOk = MakeDialogButton(this, LangText(lpWxOK));
+    m_pOk = ::MakeDialogButton(this, LangText(lpWxOK));
     m_pOk->setObjectName(QStringLiteral("Ok"));
-    m_pCancel = MakeDialogButton(this, LangText(lpWxCancel));
+    m_pCancel = ::MakeDialogButton(this, LangText(lpWxCancel));
     m_pCancel->setObjectName(QStringLiteral("Cancel"));
-    m_pUnset = MakeDialogButton(this, LangText(lpWxRptButtonUnSet).trimmed());
+    m_pUnset = ::MakeDialogButton(this, LangText(lpWxRptButtonUnSet).trimmed());
     m_pUnset->setObjectName(QStringLiteral("Unset"));
     connect(m_pOk, &QAbstractButton::clicked, this, &CRepeatSetDlg::OnOk);
     connect(m_pCancel, &QAbstractButton::clicked, this, &QDialog::reject);

@@ -117,9 +117,9 @@ private:
     CWxStatic* m_pStartLabel = nullptr;
     CFocusDateButton* m_pEnd = nullptr;
     CFocusButton* m_pClearEnd = nullptr;
-    CFocusButton* m_pOk = nullptr;
-    CFocusButton* m_pCancel = nullptr;
-    CFocusButton* m_pUnset = nullptr;
+    CWxBitmapButton* m_pOk = nullptr;
+    CWxBitmapButton* m_pCancel = nullptr;
+    CWxBitmapButton* m_pUnset = nullptr;
 };
 
 }  // namespace wexo

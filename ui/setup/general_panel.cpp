@@ -5,6 +5,7 @@
 #include <QRadioButton>
 
 #include "lang/language_table.h"
+#include "settings/quick_add_setting.h"
 #include "settings/user_setting.h"
 
 CSetupGenerelPanel::CSetupGenerelPanel(QWidget* parent) : CSetupPanel(parent) {
@@ -19,6 +20,9 @@ CSetupGenerelPanel::CSetupGenerelPanel(QWidget* parent) : CSetupPanel(parent) {
     m_pLanguages[2] = AddRadio(QStringLiteral("繁体中文"), QRect(205, 131, 90, 14));
     m_pLanguageGroup = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) m_pLanguageGroup->addButton(m_pLanguages[i], i + 1);
+    AddHeading(QString::fromUtf8(wexo::lpWxQuickAdd), QRect(20, 166, 300, 14));
+    m_pQuickAddParsing =
+        AddCheckBox(QString::fromUtf8(wexo::lpWxQuickAddParsing), QRect(28, 189, 290, 14));
     Load();
 }
 
@@ -27,6 +31,7 @@ QRadioButton* CSetupGenerelPanel::Language(int language) const {
 }
 
 void CSetupGenerelPanel::Load() {
+    m_pQuickAddParsing->setChecked(LoadQuickAddParsing());
     UserSetting record;
     if (!LoadUserSetting(record)) return;
     m_pStartWithSystem->setChecked(record.bAutoStart != 0);
@@ -42,4 +47,8 @@ void CSetupGenerelPanel::Store(UserSetting& record) const {
     record.bAutoStart = m_pStartWithSystem->isChecked() ? 1 : 0;
     const int checked = m_pLanguageGroup->checkedId();
     record.nLanguage = checked > 0 ? checked : 0;
+}
+
+void CSetupGenerelPanel::StoreQuickAddParsing() const {
+    SaveQuickAddParsing(m_pQuickAddParsing->isChecked());
 }

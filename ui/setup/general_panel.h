@@ -8,7 +8,7 @@ class QRadioButton;
 struct UserSetting;
 
 // General: start with the system, auto login, the language of the next
-// start.
+// start, whether quick add reads dates and the rest out of its line.
 class CSetupGenerelPanel : public CSetupPanel {
     Q_OBJECT
 public:
@@ -20,15 +20,19 @@ public:
     // Puts the choices into the record: bAutoLogin, bAutoStart, nLanguage
     // (0 when no language is checked).
     void Store(UserSetting& record) const;
+    // Quick add's reading is kept beside the record.
+    void StoreQuickAddParsing() const;
 
     QCheckBox* StartWithSystem() const { return m_pStartWithSystem; }
     QCheckBox* AutoLogin() const { return m_pAutoLogin; }
+    QCheckBox* QuickAddParsing() const { return m_pQuickAddParsing; }
     // 1 English, 2 Simplified Chinese, 3 Traditional Chinese.
     QRadioButton* Language(int language) const;
 
 private:
     QCheckBox* m_pStartWithSystem;
     QCheckBox* m_pAutoLogin;
+    QCheckBox* m_pQuickAddParsing;
     QRadioButton* m_pLanguages[3];
     QButtonGroup* m_pLanguageGroup;
 };

@@ -107,6 +107,7 @@ bool CSetupDlg::ApplySettings() {
     }
 
     m_pGeneral->Store(record);
+    m_pGeneral->StoreQuickAddParsing();
     SetAutoStart(record.bAutoStart != 0);
     record.wSyncMinutes = m_pSync->Minutes();
     m_pNet->StoreNetSettings(record);

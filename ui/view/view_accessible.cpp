@@ -1,10 +1,12 @@
 #include "view/view_accessible.h"
 
+#include <QApplication>
 #include <QScrollBar>
 
 #include "uimodel/task_list_model.h"
 #include "uimodel/task_roles.h"
 #include "view/multi_list_view.h"
+#include "view/row_editor.h"
 
 namespace wexo {
 
@@ -38,7 +40,15 @@ void AccessibleTaskView::Reset() {
     m_children.clear();
 }
 
+QWidget* AccessibleTaskView::Editor() const {
+    return View()->OpenEditor();
+}
+
 int AccessibleTaskView::childCount() const {
+    return RowCount() + (Editor() ? 1 : 0);
+}
+
+int AccessibleTaskView::RowCount() const {
     const TaskListModel& model = View()->Model();
     int n = 0;
     for (int g = 0; g < model.rowCount(); ++g) {
@@ -109,12 +119,17 @@ QAccessibleInterface* AccessibleTaskView::ChildFor(const QModelIndex& index) con
     return row;
 }
 
+// The open in-place editor comes after the rows, so that its fields are
+// reachable too.
 QAccessibleInterface* AccessibleTaskView::child(int index) const {
+    if (QWidget* editor = Editor(); editor && index == RowCount())
+        return QAccessible::queryAccessibleInterface(editor);
     return ChildFor(IndexOfChildNumber(index));
 }
 
 int AccessibleTaskView::indexOfChild(const QAccessibleInterface* child) const {
     if (!child || child->role() == QAccessible::ScrollBar) return -1;
+    if (QWidget* editor = Editor(); editor && child->object() == editor) return RowCount();
     const auto* row = dynamic_cast<const AccessibleTaskRow*>(child);
     return row ? ChildIndexOf(row->Index()) : -1;
 }
@@ -128,6 +143,8 @@ QAccessibleInterface* AccessibleTaskView::childAt(int x, int y) const {
 }
 
 QAccessibleInterface* AccessibleTaskView::focusChild() const {
+    if (QWidget* editor = Editor(); editor && editor->isAncestorOf(QApplication::focusWidget()))
+        return QAccessible::queryAccessibleInterface(editor);
     return ChildFor(View()->CurrentIndex());
 }
 

@@ -28,6 +28,9 @@ public:
     QAccessibleInterface* ChildFor(const QModelIndex& index) const;
     int ChildIndexOf(const QModelIndex& index) const;
     QModelIndex IndexOfChildNumber(int number) const;
+    // The rows and headers shown; the open editor, if any, follows them.
+    int RowCount() const;
+    QWidget* Editor() const;
     // Forgets the children (the model changed).
     void Reset();
 

@@ -15,6 +15,8 @@ inline constexpr WxResult WX_E_DB_OPEN = 0x82000001;
 inline constexpr WxResult WX_E_SQL_EXEC = 0x82000003;
 inline constexpr WxResult WX_E_SQL_QUERY = 0x82000004;
 inline constexpr WxResult WX_E_STORE_START = 0x82000005;
+// The database file belongs to another program; it was left as it is.
+inline constexpr WxResult WX_E_DB_FOREIGN = 0x82000006;
 
 inline constexpr WxResult WX_E_NET_UNAUTHORIZED = 0x82000012;
 inline constexpr WxResult WX_E_NET_FORBIDDEN = 0x82000013;
@@ -40,9 +42,11 @@ inline constexpr WxResult WX_E_UPDATE_INSTALL = 0x82000047;        // the execut
 inline constexpr WxResult WX_E_SECRET_UNAVAILABLE = 0x82000030;  // no session bus or no service
 inline constexpr WxResult WX_E_SECRET_LOCKED = 0x82000031;       // keyring locked, unlock refused
 inline constexpr WxResult WX_E_SECRET_FAILED = 0x82000032;
-inline constexpr WxResult WX_E_SECRET_NO_ACCOUNT = 0x82000033;   // a password for no account
+inline constexpr WxResult WX_E_SECRET_NO_ACCOUNT = 0x82000033;  // a password for no account
 
 // The "not found" status of the task store's state operations.
 inline constexpr WxResult WX_ERROR_NOT_FOUND = 1168;
 
-inline constexpr bool WxFailed(WxResult r) { return (r & 0x80000000u) != 0; }
+inline constexpr bool WxFailed(WxResult r) {
+    return (r & 0x80000000u) != 0;
+}

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "base/result.h"
 
@@ -22,5 +25,13 @@ WxResult ArchiveCompleted(TaskStore& store, std::size_t& count);
 // The list toolbar's Empty: every task of the Trash deleted for good (marked
 // for sync). All or nothing; count tells how many.
 WxResult EmptyTrash(TaskStore& store, std::size_t& count);
+
+// What a command does to each task it names.
+enum class TaskChange { Complete, Reopen, Trash, Untrash, Delete, Archive };
+
+// The change for every task of the list (keys are (sId, sRepeatNo); one
+// named twice is changed once), marked for sync. All or nothing.
+WxResult ChangeTasks(TaskStore& store, const std::vector<std::pair<std::string, std::string>>& keys,
+                     TaskChange change);
 
 }  // namespace wexo

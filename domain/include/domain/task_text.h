@@ -19,4 +19,10 @@ bool ParseRuleText(const std::string& text, TaskRecord& task, std::string& error
 bool ParseReminderText(const std::string& text, const char* mode, const TaskRecord& task,
                        ReminderRecord& reminder, std::string& error);
 
+// Whether every device, and the service, can keep the task as it is: its
+// times within the dates the wire carries (a relative reminder may fall
+// before them), at most five reminders, at most 100 tags. False with an
+// error text.
+bool CheckKeepable(const TaskRecord& task, std::string& error);
+
 }  // namespace wexo

@@ -7,6 +7,7 @@
 #include "base/clock.h"
 #include "base/result.h"
 #include "planning/repeat_rule.h"
+#include "store/record_limits.h"
 #include "store/records.h"
 
 class TaskStore;
@@ -14,6 +15,7 @@ class TaskStore;
 namespace wexo {
 
 inline constexpr int kMaxReminders = 5;
+static_assert(kMaxReminders == kMaxTaskReminders, "devices and the service keep as many");
 
 // After the task's start changed from oldStart: relative reminders move with
 // the start, or are taken off the task when the start was removed. Absolute

@@ -30,19 +30,20 @@ struct LoginRequest {
 
 enum class LoginOutcome {
     Done,
-    AccountRequired,  // lpWxUERequired
-    PasswordRequired, // lpWxPasswordRequired
-    BadAccount,       // lpWxIncorrentUserorPw, before any request
-    Cancelled,        // the wipe was not confirmed
-    Rejected,         // the service answered 401: lpWxIncorrentUserorPw
-    NoNetwork,        // any other failure of the check: lpWxNoNetwork
+    AccountRequired,   // lpWxUERequired
+    PasswordRequired,  // lpWxPasswordRequired
+    BadAccount,        // lpWxIncorrentUserorPw, before any request
+    Cancelled,         // the wipe was not confirmed
+    Rejected,          // the service answered 401: lpWxIncorrentUserorPw
+    NoNetwork,         // any other failure of the check: lpWxNoNetwork
+    NotSaved,          // the settings file did not take the login: lpWxLoginNotSaved
 };
 
 struct LoginResult {
     LoginOutcome outcome = LoginOutcome::Done;
-    WxResult code = WX_OK;       // the settings request's result
-    bool bResetDone = false;     // the local data of the previous account was wiped
-    SecretStatus secret;         // storing the password for auto-login
+    WxResult code = WX_OK;    // the settings request's result, or the errno of a save
+    bool bResetDone = false;  // the local data of the previous account was wiped
+    SecretStatus secret;      // storing the password for auto-login
     // The language table's message to show (lpWx... text), or null.
     const char* message = nullptr;
 };

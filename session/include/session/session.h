@@ -17,15 +17,18 @@ namespace wexo {
 
 struct SessionOptions {
     std::string sProgram = "wexo";
-    std::string sDataDir;                 // --data-dir; empty: the usual resolution
-    ServiceAddresses commandLine;         // --api-url= and its kin
-    std::string sExtraCaFile;             // --ca-file; empty: the setting's
-    std::function<bool()> relogin;        // the re-login prompt; may be empty
+    std::string sDataDir;           // --data-dir; empty: the usual resolution
+    ServiceAddresses commandLine;   // --api-url= and its kin
+    std::string sExtraCaFile;       // --ca-file; empty: the setting's
+    std::function<bool()> relogin;  // the re-login prompt; may be empty
     std::function<bool(const std::string& proxy, int attempt, ProxyCredentials&)> proxyCredentials;
     SyncReport* report = nullptr;
     // Load every record into memory at the start (everything but a quick add
     // needs the collections).
     bool bLoadStore = true;
+    // Flush every commit at once and leave the log at close (a program that
+    // runs one command and ends).
+    bool bFlushEachCommit = false;
     // The program's version, for the user agent and the update check; empty:
     // the HTTP client's.
     std::string sVersion;
@@ -65,6 +68,11 @@ public:
     const std::string& DataDir() const { return m_sDataDir; }
     const std::string& LockHolder() const { return m_sLockHolder; }
     const ServiceAddresses& Addresses() const { return m_addresses; }
+    // Stores the service addresses and certificate authority given on the
+    // command line as the settings, so that later starts without them (from
+    // the desktop's menu, the autostart entry, another command) reach the
+    // same service. Called once a login against them succeeded.
+    bool KeepCommandLineService() const;
 
 private:
     SessionOptions m_options;

@@ -45,6 +45,17 @@ public:
     const char* ColumnName(int column) const;
     // Null for an SQL NULL.
     const char* ColumnText(int column) const;
+    // The index of the first column of that name, or -1.
+    int FindColumn(std::string_view name) const;
+    // SQLite's type of the column's value in the current row (SQLITE_NULL,
+    // SQLITE_INTEGER, ...).
+    int ColumnType(int column) const;
+    std::int64_t ColumnInt64(int column) const;
+    // One read of a column for loaders that own the connection while they
+    // read (no other thread uses it): its type, and the number of an
+    // integer or the text of anything else but NULL. Cheaper than the
+    // calls above, which each check the connection's state.
+    int ColumnValue(int column, std::int64_t& number, const char*& text) const;
     // Finalises an owned statement (a borrowed one is reset instead).
     void Finish();
 
@@ -94,9 +105,11 @@ public:
     CppSQLite3DB& operator=(const CppSQLite3DB&) = delete;
     virtual ~CppSQLite3DB();
 
-    // Opens (creating when missing) the file at the UTF-8 path, in SQLite's
-    // serialized threading mode, and sets the busy time-out.
-    void Open(const std::string& path);
+    // Opens (creating when missing) the file at the UTF-8 path and sets the
+    // busy time-out. Serialized: SQLite guards every call with the
+    // connection's mutex; an owner that never lets two threads use the
+    // connection at once opens it without, and saves a lock per call.
+    void Open(const std::string& path, bool serialized = true);
     void Close();
     bool IsOpen() const { return m_hDatabase != nullptr; }
 

@@ -6,9 +6,13 @@ namespace wexo {
 
 // The folder that holds the database, in this order: the override (from
 // --data-dir), WEXO_DATA_DIR, "data" beside the executable when it exists
-// or can be created and written (portable use), $XDG_DATA_HOME/wexo/data
-// (or ~/.local/share/wexo/data).
+// or can be created and written (portable use) and the executable is not
+// the system's, $XDG_DATA_HOME/wexo/data (or ~/.local/share/wexo/data).
 std::string ResolveDataDir(const std::string& commandLineOverride = {});
+
+// Whether a folder holds programs of the system's packages (under /usr).
+// Such a folder never receives data, not even when root could write there.
+bool IsSystemProgramFolder(const std::string& folder);
 
 // The folder of the running executable ("" when unknown).
 std::string ExecutableDir();

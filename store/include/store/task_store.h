@@ -29,7 +29,19 @@ inline TaskKey KeyOf(const TaskRecord& t) {
     return {t.sId, t.sRepeatNo};
 }
 
-using TaskMap = std::map<TaskKey, std::unique_ptr<TaskRecord>>;
+class TaskRecordPool;
+
+// Gives a stored record back to the pool it came from.
+struct TaskRecordDeleter {
+    TaskRecordPool* pool = nullptr;  // null: a record of its own allocation
+    void operator()(TaskRecord* task) const;
+};
+using TaskPtr = std::unique_ptr<TaskRecord, TaskRecordDeleter>;
+
+using TaskMap = std::map<TaskKey, TaskPtr>;
+
+// Which of the four collections holds a task.
+enum class TaskCollection { kNone, kActive, kCompleted, kTrash, kRemoved };
 
 struct TaskKeyHash {
     size_t operator()(const TaskKey& key) const {
@@ -47,9 +59,34 @@ enum FileKind {
     kFileRemoved = 3,      // removed
 };
 
+// What the store knows of the service's copy of a task: the copy the local
+// changes since the last sync started from (their base in a three-way
+// merge), its revision at the service, and when the task last changed here.
+struct TaskBase {
+    std::int64_t nRevision = 0;  // 0: the service's revision is not known
+    wexo::UnixTime tEdited = 0;  // 0: no local change recorded
+    bool bCopy = false;          // false: the copy is not known
+    TaskRecord copy;             // its links point into the lists below
+    std::vector<std::unique_ptr<ReminderRecord>> reminders;
+    std::vector<std::unique_ptr<AssignItem>> assignItems;
+};
+
+// Told of the user's changes of tasks (those made with the local flag), so
+// that they can be taken back: before a stored task changes, and after a new
+// one was added. Called under the store lock; it must not change the store.
+class LocalChangeObserver {
+public:
+    virtual ~LocalChangeObserver() = default;
+    virtual void BeforeLocalChange(const TaskRecord& stored) = 0;
+    virtual void AfterLocalAdd(const TaskRecord& added) = 0;
+};
+
 inline constexpr const char* kLegacyDbFile = "wexo.db";
 inline constexpr const char* kCurrentDbFile = "wexo.utf8.db";
 inline constexpr const char* kBackupDbFile = "wexo.backup.db";
+// The undo journal's own file beside the database, whose tables it leaves
+// as they are.
+inline constexpr const char* kUndoDbFile = "wexo.undo.db";
 
 // The local store of one session: the database connection and file, the
 // in-memory collections, and the state that belongs to them (the lock, the
@@ -86,7 +123,9 @@ public:
     // The message of the last failed statement.
     std::string LastError() const;
 
-    // Database file and schema.
+    // Database file and schema. OpenDatabase refuses a file of another
+    // program (WX_E_DB_FOREIGN, the connection closed, the file untouched,
+    // LastError() naming it and why).
     WxResult OpenDatabaseFile(bool open);
     WxResult OpenDatabase();
     WxResult CreateSchema();
@@ -105,6 +144,11 @@ public:
     // Commits are no longer flushed to disk: for test fixtures and benchmarks
     // that fill stores, never for a user's data.
     void RelaxDurability();
+    // For a program that makes a change or two and ends (wexo-cli): every
+    // commit reaches the disk before it returns, and closing leaves the
+    // write-ahead log for the next run to fold in, instead of copying it into
+    // the file and flushing both at every exit.
+    void FlushEachCommit();
 
     // Tasks. Every change takes the lock, writes the row and its link rows
     // in one transaction, and changes memory only after the commit. The
@@ -121,6 +165,10 @@ public:
     WxResult LoadAssignItems();
     WxResult LoadTasks();
     WxResult FindTask(const std::string& id, const std::string& repeatNo, TaskRecord*& task) const;
+    // The collection that holds the task (kNone when none does) and, when
+    // asked for, its record: one lookup, whatever the collection.
+    TaskCollection LocateTask(std::string_view id, std::string_view repeatNo,
+                              TaskRecord** task = nullptr) const;
     WxResult FileTask(const std::string& id, const std::string& repeatNo, TaskRecord* task,
                       int kind);
     WxResult AddTask(TaskRecord& task, bool local);
@@ -130,10 +178,45 @@ public:
     WxResult TrashTask(const std::string& id, const std::string& repeatNo, bool local, bool trash);
     WxResult DeleteTask(const std::string& id, const std::string& repeatNo, bool local);
     WxResult ArchiveTask(const std::string& id, const std::string& repeatNo, bool local);
-    WxResult WriteAssignItems(const TaskRecord& task);
-    WxResult WriteReminders(const TaskRecord& task);
-    WxResult WriteTaskTags(const TaskRecord& task);
+    // Each rewrites one kind of link rows of the task; without clearFirst
+    // the task is known to have none yet.
+    WxResult WriteAssignItems(const TaskRecord& task, bool clearFirst = true);
+    WxResult WriteReminders(const TaskRecord& task, bool clearFirst = true);
+    WxResult WriteTaskTags(const TaskRecord& task, bool clearFirst = true);
     WxResult SaveUserInfo(const UserInfo& info);
+
+    // The service's copies of tasks, kept in a table of their own that older
+    // versions ignore. Every local change of a task records its time there,
+    // and, when the task had no local change yet, its copy before the change.
+    //
+    // ReadTaskBase: the base of a task. A task without local changes is its
+    // own copy.
+    WxResult ReadTaskBase(const TaskKey& key, TaskBase& base);
+    // The service's copy of a task at `revision`, stored as the service's
+    // data is (no mark; a deleted or trashed task gets the time of now, an
+    // Inbox task no start time) and remembered as the task's base. Inside a
+    // transaction of the caller's it adds no savepoint of its own: when it
+    // fails, the caller rolls back and reloads.
+    WxResult ApplyServiceTask(TaskRecord& task, std::int64_t revision);
+    // A task merged from local changes and the service's copy `service` at
+    // `revision`: stored with the local mark (it still has to be sent) and
+    // filed by its state; `service` becomes its base. Inside a transaction
+    // of the caller's, like ApplyServiceTask.
+    WxResult StoreMergedTask(TaskRecord& merged, const TaskRecord& service, std::int64_t revision);
+    // The service accepted `pushed` as its copy at `revision`.
+    WxResult RecordPushedBase(const TaskRecord& pushed, std::int64_t revision);
+    // One observer at a time; null to stop.
+    void SetLocalChangeObserver(LocalChangeObserver* observer) { m_pObserver = observer; }
+    LocalChangeObserver* GetLocalChangeObserver() const { return m_pObserver; }
+
+    // The undo journal: entries as texts the store does not read, newest
+    // last; the oldest go when more than `keep` are kept. It lives in its own
+    // file (kUndoDbFile), attached to the connection by CreateSchema, and a
+    // wipe clears it. Without that file the calls fail and nothing is kept.
+    WxResult AppendUndoEntry(const std::string& entry, std::size_t keep);
+    // The newest entry and its number; WX_ERROR_NOT_FOUND when there is none.
+    WxResult LastUndoEntry(std::int64_t& number, std::string& entry);
+    WxResult RemoveUndoEntry(std::int64_t number);
 
     // The four task collections: open, completed, in the Trash, deleted or
     // archived. Read them under the lock.
@@ -224,12 +307,19 @@ private:
                      int* changes = nullptr);
     WxResult QueryRows(std::string_view sql, std::initializer_list<SqlValue> params,
                        std::vector<SProperty>& rows);
-    // Hands each row to fn as it is read (the loaders: nothing piles up in
-    // memory).
-    WxResult QueryEach(const std::string& sql, const std::function<void(const SProperty&)>& fn);
+    // The loaders: `make` is called once with the query on its first row and
+    // gives the function that reads each row where it belongs (nothing piles
+    // up in memory, and columns are looked up once).
+    using RowHandler = std::function<void(const CppSQLite3Query&)>;
+    WxResult QueryRecords(const char* sql,
+                          const std::function<RowHandler(const CppSQLite3Query&)>& make);
     // Runs a script whose failure is expected on some files (an upgrade
     // step); the last-error text keeps the last real failure.
     void ExecQuietly(const std::string& sql);
+    // Whether the open file is ours, or new; read only.
+    bool IsOwnFile();
+    bool HasOwnApplicationId();
+    void AttachUndoJournal();
 
     CppSQLite3Statement& CachedStatement(std::string_view sql);
     void SetLastError(const CppSQLite3Exception& e);
@@ -240,23 +330,59 @@ private:
     void ChangedTask(const TaskKey& key);
     void ForgetChanges();
 
-    TaskMap* CollectionOf(const TaskKey& key);
-    std::unique_ptr<TaskRecord> TakeTask(const TaskKey& key);
-    void PlaceTask(std::unique_ptr<TaskRecord> task, int kind);
+    // Where a stored task is. The key's views point into the key of the
+    // collection's node, which stays in place while the task is stored (a
+    // move between collections moves the node itself).
+    struct TaskKeyView {
+        std::string_view id;
+        std::string_view repeatNo;
+        bool operator==(const TaskKeyView&) const = default;
+    };
+    struct TaskKeyViewHash {
+        size_t operator()(const TaskKeyView& key) const;
+    };
+    struct TaskPlace {
+        TaskMap* map;
+        TaskMap::iterator node;
+    };
+    using TaskIndex = std::unordered_map<TaskKeyView, TaskPlace, TaskKeyViewHash>;
+
+    const TaskPlace* FindPlace(std::string_view id, std::string_view repeatNo) const;
+    TaskMap* TargetOf(const TaskRecord& task, int kind);
+    TaskPtr NewTask(TaskRecord&& record);
+    TaskPtr TakeTask(const TaskKey& key);
+    void FileLoadedTasks(std::vector<TaskPtr>& loaded);
+    // Files a record that is not stored yet; one stored under the same key
+    // is freed.
+    void PlaceTask(TaskPtr task, int kind);
+    // Moves a stored task to the collection the kind gives.
+    void RefileTask(const TaskPlace& place, int kind);
     WxResult WriteTaskLinks(const TaskRecord& task);
     void SyncAssignList(TaskRecord& task);
     void SyncReminderList(TaskRecord& task);
-    WxResult ExecInTransaction(std::string_view sql, std::initializer_list<SqlValue> params);
-    WxResult WriteTaskAndLinks(TaskRecord& record, std::string_view sql,
-                               std::initializer_list<SqlValue> row);
+    WxResult WriteTaskRow(const TaskRecord& task, bool insert);
+    WxResult WriteTaskAndLinks(TaskRecord& record, bool insert, const TaskRecord* localBefore);
     WxResult RemoveTask(const std::string& id, const std::string& repeatNo, bool local,
                         bool archive);
+    // One statement of a state change, with the record of the local change
+    // in the same transaction.
+    WxResult ExecChange(std::string_view sql, std::initializer_list<SqlValue> params,
+                        const TaskRecord& before, bool local);
+    WxResult EnsureBaseTable();
+    WxResult NoteLocalChange(const TaskRecord& before);
+    WxResult WriteBase(const TaskKey& key, std::int64_t revision, const TaskRecord* copy);
+    WxResult WriteServiceRowAndLinks(TaskRecord& record, const TaskRecord* stored);
 
     template <typename Record>
     WxResult LoadSideList(const char* sql, std::map<std::string, std::unique_ptr<Record>>& map,
-                          Record (*read)(const SProperty&, const char*),
                           std::string Record::*key);
+    template <typename Item>
+    WxResult LoadLinks(
+        const char* sql,
+        std::unordered_map<TaskKey, std::vector<std::unique_ptr<Item>>, TaskKeyHash>& lists,
+        std::vector<Item*> TaskRecord::*links);
 
+    LocalChangeObserver* m_pObserver = nullptr;
     mutable std::recursive_mutex m_csStore;
     mutable std::recursive_mutex m_csConnection;  // one statement at a time
     std::atomic<std::uint64_t> m_nGeneration{1};
@@ -273,16 +399,18 @@ private:
     std::string m_sLegacyCodePage;
     std::unordered_map<std::string, std::unique_ptr<CppSQLite3Statement>> m_statements;
     int m_nTransactionDepth = 0;
+    bool m_bBaseTable = false;  // the base table exists in the open file
 
+    // Declared before the collections: it outlives every record.
+    std::unique_ptr<TaskRecordPool> m_pool;
     TaskMap m_mapActive;
     TaskMap m_mapCompleted;
     TaskMap m_mapTrash;
     TaskMap m_mapRemoved;
+    TaskIndex m_taskIndex;
     // Link records by their task, each task's in load (or write) order.
     std::unordered_map<TaskKey, ReminderList, TaskKeyHash> m_reminders;
     std::unordered_map<TaskKey, AssignList, TaskKeyHash> m_assignItems;
-    // Tag links are only needed while the tasks load.
-    std::unordered_map<TaskKey, std::vector<std::string>, TaskKeyHash> m_taskTags;
 
     std::map<std::string, std::unique_ptr<ProjectRecord>> m_projects;
     std::map<std::string, std::unique_ptr<ContextRecord>> m_contexts;

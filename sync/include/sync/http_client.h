@@ -45,10 +45,22 @@ struct HttpContext {
     std::function<bool()> cancelled;
 };
 
+// What a request carries besides the usual, and what it keeps of the answer.
+struct RequestExtras {
+    // Further header lines ("Name: value").
+    std::vector<std::string> vHeaders;
+    // The answer's body, whatever its status (a POST's body is otherwise
+    // dropped, a GET keeps only a 200's).
+    std::string* answerBody = nullptr;
+    // Room kept after a GET's body, reserved once its length is announced.
+    std::size_t nSpareCapacity = 0;
+};
+
 // Blocking HTTPS requests with basic authentication. The scheme is always
 // HTTPS, certificates and host names are verified, and the port written in
 // the URL is used (443 when none). One connection per thread is kept alive
-// across requests. Nothing is logged.
+// across requests; several threads may request at once. The trusted
+// certificate authorities are read once per process. Nothing is logged.
 class HttpClient {
 public:
     explicit HttpClient(HttpContext context);
@@ -67,6 +79,11 @@ public:
     int HttpPost(const std::string& url, const std::string& body,
                  std::string* responseHeaders = nullptr);
 
+    // The same with extras; thread-safe like the others (each thread keeps
+    // its own connection).
+    int HttpGet(const std::string& url, std::string& body, const RequestExtras& extras);
+    int HttpPost(const std::string& url, const std::string& body, const RequestExtras& extras);
+
     // The request's header lines: content type, user agent "Wexo/<version>
     // (<system> <release>)" and the basic authorization. 200 when built, 0
     // when there is no account or no password.
@@ -77,11 +94,14 @@ public:
 private:
     struct Request;
     int Perform(const Request& request);
+    bool AskProxyCredentials(const std::string& proxy, int attempt, bool cached,
+                             ProxyCredentials& credentials);
     bool CachedProxyCredentials(const std::string& proxy, ProxyCredentials& out) const;
     void RememberProxyCredentials(const std::string& proxy, const ProxyCredentials& credentials);
 
     HttpContext m_context;
     mutable std::mutex m_mutex;
+    std::mutex m_proxyQuestion;  // one question at a time, whatever the thread
     std::map<std::string, ProxyCredentials> m_proxyCredentials;
 };
 

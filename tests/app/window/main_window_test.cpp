@@ -18,8 +18,10 @@
 #include "settings/user_setting.h"
 #include "sync/net_status.h"
 #include "sync_bridge.h"
+#include "uikit/wx_bitmap_button.h"
 #include "uikit/wx_edit.h"
 #include "uikit/wx_menu.h"
+#include "uikit/wx_static.h"
 #include "view/left_panel.h"
 #include "view/multi_list_view.h"
 #include "view/schedule_list.h"
@@ -310,3 +312,46 @@ TEST_F(MainWindowTest, shouldSearchFromCtrlFAndLeaveTheSearchForAChosenBox) {
 }
 
 }  // namespace
+
+// Every change of one turn of the event loop is one entry: a move out of the
+// Trash (two store steps) comes back whole. The status line notes the change
+// with an Undo link; Ctrl+Z and the link both take it back.
+TEST_F(MainWindowTest, shouldNoteEachChangeAndTakeItBackWithCtrlZOrTheLink) {
+    TaskRecord t;
+    t.sId = "rent";
+    t.sTitle = "Pay rent";
+    t.sAttribute = "next";
+    ASSERT_EQ(session->Store().AddTask(t, false), WX_OK);
+    Open();
+    QTest::keyClick(window.get(), Qt::Key_3, Qt::AltModifier);
+    const TaskKey key{"rent", ""};
+    const auto inTrash = [this, &key] {
+        std::lock_guard lock(session->Store().Mutex());
+        return session->Store().TrashTasks().count(key) == 1;
+    };
+
+    ASSERT_EQ(window->Commands().Trash(key, true), WX_OK);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Moved 'Pay rent' to Trash — "));
+    ASSERT_TRUE(window->UndoLink()->isVisible());
+    EXPECT_EQ(window->UndoLink()->Text(), QStringLiteral("Undo"));
+    EXPECT_LE(window->UndoLink()->geometry().right(), window->SyncButton()->x());
+
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(inTrash());
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Undone: Moved 'Pay rent' to Trash"));
+    EXPECT_FALSE(window->UndoLink()->isVisible());
+
+    DropOutcome outcome;
+    ASSERT_EQ(window->Commands().Trash(key, true), WX_OK);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(window->Commands().Move(key, Box::Trash, Box::Someday, outcome), WX_OK);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Moved 'Pay rent' to Someday — "));
+    emit window->UndoLink()->clicked();
+    EXPECT_TRUE(inTrash());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_FALSE(inTrash());
+    QTest::keyClick(window.get(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Nothing to undo"));
+}

@@ -122,6 +122,9 @@ bool ChildProcess::Start(const std::vector<std::string>& argv, const ProcessOpti
     close(errorPipe[1]);
     if (options.input) {
         close(inPipe[0]);
+        // A program may end without reading its input: the write then fails
+        // instead of ending this process.
+        signal(SIGPIPE, SIG_IGN);
         const std::string& text = *options.input;
         std::size_t done = 0;
         while (done < text.size()) {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
@@ -23,13 +24,14 @@ ServerProcess::~ServerProcess() {
 }
 
 std::string ServerProcess::Binary() {
+    if (const char* other = std::getenv("WEXO_SERVER_PROGRAM"); other && *other) return other;
     return WEXO_SERVER_BINARY;
 }
 
 int ServerProcess::Run(const std::vector<std::string>& args, std::string* output,
                        const std::string& input) {
     // The test's own arguments come last, so that they win.
-    std::vector<std::string> argv = {Binary()};
+    std::vector<std::string> argv = {sProgram};
     argv.insert(argv.end(), {"--data-dir", m_dataDir, "--cert", m_certificates.sCertFile, "--key",
                              m_certificates.sKeyFile, "--listen", "127.0.0.1:0",
                              // Cheap hashes keep the tests fast; production keeps the defaults.
@@ -66,7 +68,7 @@ bool ServerProcess::Start(std::string* why) {
     const std::string portFile = m_dataDir + "/port";
     std::error_code ec;
     std::filesystem::remove(portFile, ec);
-    std::vector<std::string> argv = {Binary(),
+    std::vector<std::string> argv = {sProgram,
                                      "serve",
                                      "--data-dir",
                                      m_dataDir,
@@ -115,6 +117,11 @@ bool ServerProcess::Start(std::string* why) {
 int ServerProcess::Terminate() {
     m_process.Signal(SIGTERM);
     return m_process.Wait();
+}
+
+std::optional<int> ServerProcess::TerminateWithin(int milliseconds) {
+    m_process.Signal(SIGTERM);
+    return m_process.WaitFor(milliseconds);
 }
 
 void ServerProcess::Kill() {

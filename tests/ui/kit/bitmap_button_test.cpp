@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QEnterEvent>
 #include <QMimeData>
 #include <QPainter>
@@ -214,6 +215,27 @@ private slots:
         QTest::mouseRelease(&button, Qt::LeftButton);
         QCOMPARE(popup.count(), 1);
         QCOMPARE(button.FrameIndex(), -1);
+    }
+
+    void shouldPopUpAMenuButtonOnceWhateverOpensIt() {
+        CMenuButton button;
+        button.SetFace(QStringLiteral("more-button"), 9, 12);
+        button.SizeToFace();
+        QSignalSpy popup(&button, &CMenuButton::aboutToPopup);
+        // The mouse: once, at the release.
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(popup.count(), 1);
+        QTest::qWait(10);
+        QCOMPARE(popup.count(), 1);
+        // Space, and a screen reader's press: after the click has returned.
+        button.setFocus();
+        QTest::keyClick(&button, Qt::Key_Space);
+        QTRY_COMPARE(popup.count(), 2);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&button);
+        QVERIFY(face && face->actionInterface());
+        face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        QCOMPARE(popup.count(), 2);
+        QTRY_COMPARE(popup.count(), 3);
     }
 
     void shouldForwardADropWithTheControlId_data() {

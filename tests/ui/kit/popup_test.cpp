@@ -1,4 +1,6 @@
 #include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -219,6 +221,21 @@ private slots:
         list->SetCurSel(-1);
         QCOMPARE(list->CurSel(), -1);
         QCOMPARE(changed.count(), 0);
+
+        // A screen reader selects through the accessible cell's action.
+        QAccessibleInterface* table = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(table);
+        QAccessibleInterface* cell = nullptr;
+        for (int i = 0; i < table->childCount() && !cell; ++i)
+            if (table->child(i)->text(QAccessible::Name) == QStringLiteral("Someday")) cell = table->child(i);
+        QVERIFY(cell);
+        QAccessibleActionInterface* action = cell->actionInterface();
+        QVERIFY(action);
+        action->doAction(action->actionNames().contains(QAccessibleActionInterface::toggleAction())
+                             ? QAccessibleActionInterface::toggleAction()
+                             : action->actionNames().value(0));
+        QCOMPARE(changed.count(), 1);
+        QCOMPARE(changed.takeFirst().at(0).toInt(), 2);
     }
 
     void shouldTrackTheItemUnderThePointer() {

@@ -8,6 +8,7 @@
 #include "dialog_test_support.h"
 #include "session/service_settings.h"
 #include "settings/autostart.h"
+#include "settings/quick_add_setting.h"
 #include "settings/registry_file.h"
 #include "settings/user_setting.h"
 #include "setup/about_dlg.h"
@@ -201,6 +202,8 @@ private slots:
         dialog.GeneralPanel()->StartWithSystem()->setChecked(startWithSystem);
         dialog.GeneralPanel()->AutoLogin()->setChecked(true);
         dialog.GeneralPanel()->Language(3)->click();
+        QVERIFY(dialog.GeneralPanel()->QuickAddParsing()->isChecked());
+        dialog.GeneralPanel()->QuickAddParsing()->setChecked(!startWithSystem);
 
         PressOk(dialog);
 
@@ -209,6 +212,8 @@ private slots:
         QCOMPARE(saved.bAutoLogin, 1);
         QCOMPARE(saved.nLanguage, 3);
         QCOMPARE(AutostartEntryExists(), startWithSystem);
+        // Quick add's reading, on by default, follows its box both ways.
+        QCOMPARE(LoadQuickAddParsing(), !startWithSystem);
         if (startWithSystem) {
             const std::string entry = wexo::test::ReadFile(wexo::AutostartEntryPath());
             QVERIFY2(entry.find(" --hidden\n") != std::string::npos, entry.c_str());

@@ -481,6 +481,17 @@ TEST_F(ViewTest, shouldExposeRowsToScreenReaders) {
     actions->doAction(QAccessibleActionInterface::pressAction());
     EXPECT_TRUE(found->state().selected);
     EXPECT_EQ(view->focusChild(), found);
+
+    // The open editor follows the rows, so its fields can be reached.
+    ASSERT_TRUE(View().OpenCurrent());
+    ASSERT_EQ(view->childCount(), 3);
+    QAccessibleInterface* editor = view->child(2);
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->object(), View().OpenEditor());
+    EXPECT_EQ(view->indexOfChild(editor), 2);
+    ASSERT_TRUE(View().CloseEditor());
+    EXPECT_EQ(view->childCount(), 2);
+
     actions->doAction(QAccessibleActionInterface::toggleAction());
     EXPECT_NE(env.Find("b")->tCompleted, 0);
 

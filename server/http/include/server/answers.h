@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,13 @@ namespace wexo::server {
 
 // {"server_time": ..., "resources": {"projects": {"entries": [...]}, ...}}
 // written entry by entry, so a large answer never exists twice in memory.
-std::string WriteSyncAnswer(const ChangeSet& changes);
+std::string WriteSyncAnswer(const ChangeSet& changes, bool withRevisions = false);
+
+// One task as an entry of the sync answer, with its "revision".
+std::string WriteTaskEntry(const StoredTask& task);
+
+// {"revision": N}
+std::string WriteRevisionAnswer(std::int64_t revision);
 
 std::string WriteSettingsAnswer(const UserInfo& info);
 

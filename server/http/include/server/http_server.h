@@ -18,16 +18,29 @@ struct HttpOptions {
     int nPort = 8443;       // 0: any free port (see Listen)
     std::string sCertFile;  // PEM, the server's certificate first, then its chain
     std::string sKeyFile;   // PEM private key
-    // Each open connection holds a worker while it is kept alive, so the
-    // pool is sized for the devices syncing at once.
+    // Threads that run requests once they are read (password checks,
+    // database work, answers). Connections themselves hold no thread.
     int nWorkers = 64;
     std::size_t nMaxBodyBytes = 1u << 20;
+    // Open connections at most, and from one client address (proxies in
+    // vTrustedProxies excepted). Beyond three quarters of the first, idle
+    // kept-alive connections are closed at once.
+    int nMaxConnections = 4096;
+    int nConnectionsPerAddress = 64;
+    // Deadlines: the TLS handshake; a request's head, from its first byte;
+    // an idle kept-alive connection. Bodies and answers must move at
+    // nMinBytesPerSecond after the head's allowance.
+    int nHandshakeSeconds = 10;
+    int nHeaderSeconds = 10;
+    int nMinBytesPerSecond = 1024;
     int nKeepAliveSeconds = 5;
     int nKeepAliveRequests = 1000;
-    int nReadTimeoutSeconds = 30;
-    int nWriteTimeoutSeconds = 30;
-    // The site's address as users reach it, for links the server hands out
-    // ("https://tasks.example.com"); empty: taken from the request's Host.
+    // A stop lets requests in flight finish for this long, then closes
+    // whatever is still open.
+    int nShutdownSeconds = 10;
+    // The site's address as users reach it ("https://tasks.example.com"):
+    // release manifests name their downloads under it, and the sign-up form
+    // accepts it as its Origin. Never taken from a request's Host.
     std::string sPublicUrl;
     // Shown on the forgot-password page: how to reach the administrator.
     std::string sAdminContact;
@@ -58,9 +71,8 @@ public:
     // (the chosen one when nPort is 0). A port in use is an error.
     Result<int> Listen();
 
-    // Serves until Stop(). Connections already accepted are served to their
-    // end first: requests in flight finish, and an idle kept-alive
-    // connection closes after nKeepAliveSeconds.
+    // Serves until Stop(). Requests in flight then finish (within
+    // nShutdownSeconds); idle connections close at once.
     void Serve();
 
     // Stops accepting connections. Any thread, any time after Listen().

@@ -15,13 +15,21 @@ namespace wexo::server {
 
 struct AccountOptions {
     PasswordCost cost;
-    // Failed logins allowed per account and per client address within one
-    // window; beyond them logins are refused without checking until it ends.
+    // Failed logins allowed within one window for one account from one
+    // client address, and from one address over all accounts; beyond them
+    // that address is refused without a check until the window ends. Other
+    // addresses are not: guessing cannot lock the owner out.
     int nFailuresPerAccount = 10;
     int nFailuresPerAddress = 50;
     UnixTime tFailureWindow = 15 * 60;
-    // New accounts per client address within one window.
+    // Failed logins of one account from all addresses within the window
+    // beyond which its password is checked at most once a second for
+    // addresses it was never used from (others wait a second and retry).
+    int nFloodFailures = 100;
+    // New accounts per client address within one window, and answers that
+    // a name or address is taken.
     int nSignUpsPerAddress = 5;
+    int nTakenAnswersPerAddress = 20;
     UnixTime tSignUpWindow = 60 * 60;
     // Password checks that may run at once (each takes the cost's memory).
     int nHashThreads = 2;
@@ -43,7 +51,8 @@ public:
     AccountService(Storage& storage, AccountOptions options);
 
     // kUnauthorized for an unknown account or a wrong password,
-    // kTooManyAttempts while the account or the address is blocked.
+    // kTooManyAttempts (with the seconds to wait) while this address is
+    // blocked for the account or for all, or while the account is flooded.
     Result<Account> Authenticate(const std::string& login, const std::string& password,
                                  const std::string& address);
 
@@ -55,11 +64,11 @@ public:
     Result<Account> AddUser(const SignUp& request);
     Result<void> SetPassword(const std::string& login, const std::string& password);
 
-    // How long a blocked login waits at most.
-    UnixTime RetryAfterSeconds() const { return m_options.tFailureWindow; }
-
 private:
     Result<Account> Create(const SignUp& request);
+    Result<void> CheckLimits(const Result<Account>& account, const std::string& address,
+                             UnixTime now);
+    Result<void> Count(const Result<Account>& account, const std::string& address, UnixTime now);
     bool Verify(const std::string& hash, const std::string& password);
     std::string CacheKey(const Account& account, const std::string& password) const;
     bool CacheHas(const std::string& key);

@@ -18,10 +18,12 @@ enum class ErrorCode {
 struct Error {
     ErrorCode code = ErrorCode::kStorage;
     std::string message;
+    // kTooManyAttempts: how long to wait before trying again.
+    long long nRetryAfterSeconds = 0;
 };
 
 inline Error MakeError(ErrorCode code, std::string message) {
-    return Error{code, std::move(message)};
+    return Error{code, std::move(message), 0};
 }
 
 // A value or the reason there is none; errors cross layers this way, never

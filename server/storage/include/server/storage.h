@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ struct StoredTask {
     TaskRecord record;
     std::vector<ReminderRecord> vReminders;
     std::vector<AssignItem> vAssignItems;
+    // How many versions of the task the service stored, this one included
+    // (filled when read; 0 for a task stored before revisions were kept).
+    std::int64_t nRevision = 0;
 };
 
 // What changed for one account at or after a time, read as one snapshot.
@@ -43,6 +47,12 @@ struct ChangeSet {
     std::vector<StoredTask> vTasks;
 };
 
+// Attempts counted under a key in a window that opens with the first one.
+struct Counter {
+    int nCount = 0;
+    UnixTime tWindowStart = 0;  // 0 when nothing is counted
+};
+
 // One transaction of changes to one account. Every row it writes carries
 // Stamp(). Destroying it without Commit() rolls everything back.
 class AccountWrite {
@@ -51,10 +61,14 @@ public:
 
     virtual UnixTime Stamp() const = 0;
 
-    // Insert or replace by key.
+    // Insert or replace by key. Every put of a task raises its revision by one.
     virtual Result<void> PutProject(const ProjectRecord& project) = 0;
     virtual Result<void> PutContext(const ContextRecord& context) = 0;
     virtual Result<void> PutTask(const StoredTask& task) = 0;
+
+    // The task as stored, with its revision; nullopt when there is none.
+    virtual Result<std::optional<StoredTask>> ReadTask(const std::string& id,
+                                                       const std::string& repeatNo) = 0;
 
     // Make sure a live record of that name exists: created when missing,
     // brought back when deleted, left alone otherwise.
@@ -65,6 +79,8 @@ public:
 
     virtual Result<void> Commit() = 0;
 };
+
+inline constexpr UnixTime kLongestCounterWindow = 31 * 86400;
 
 // Where accounts and their data live. Implementations keep no state that
 // correctness depends on: several processes may share one database.
@@ -82,11 +98,13 @@ public:
     virtual Result<Account> FindAccount(std::string_view login) = 0;
     virtual Result<void> SetPasswordHash(AccountId id, const std::string& hash) = 0;
 
-    // Counters of failed attempts under a key, in fixed windows of
-    // `window` seconds. AddFailure returns the count including this one.
-    virtual Result<int> AddFailure(const std::string& key, UnixTime now, UnixTime window) = 0;
-    virtual Result<int> CountFailures(const std::string& key, UnixTime now, UnixTime window) = 0;
-    virtual Result<void> ClearFailures(const std::string& key) = 0;
+    // Counters of attempts (failed logins, sign-ups) under a key, in fixed
+    // windows of `window` seconds that open with the first attempt; each
+    // key keeps its own window length, at most kLongestCounterWindow.
+    // AddToCounter returns the count including this attempt.
+    virtual Result<Counter> AddToCounter(const std::string& key, UnixTime now, UnixTime window) = 0;
+    virtual Result<Counter> ReadCounter(const std::string& key, UnixTime now, UnixTime window) = 0;
+    virtual Result<void> ClearCounter(const std::string& key) = 0;
 
     // Starts a write for the account. Its stamp is `now`, or the account's
     // last stamp when that is later, so stamps never go backwards.

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include <json/value.h>
@@ -46,17 +48,31 @@ struct SyncEnvironment {
     // Runs once when the worker starts (the update check).
     std::function<void()> updateCheck;
     SyncReport* report = nullptr;
+    // Task posts in flight at once, each on a connection of its own.
+    std::size_t nPushConnections = 3;
 };
 
+class RequestPool;
+class SyncAnswerStream;
+struct WireTask;
+
 // Pushes local changes to the service and merges the service's changes into
-// the store. The service is the authority, with one exception: a task
-// changed here since the body this cycle sent for it keeps its local values
-// and its mark, and goes out in the next cycle.
+// the store, without losing an edit made on either side.
+//
+// A task changed here goes out with the revision of the service's copy its
+// changes started from; when the service holds a newer one, it refuses the
+// push (409) with that copy, which is merged field by field with the local
+// changes against their base (see MergeTask), and the merged task goes out
+// again. Pulled tasks without local changes take the service's copy; a
+// pulled task changed here since the push is merged the same way and sent
+// in the next cycle.
 class SyncEngine {
 public:
     explicit SyncEngine(SyncEnvironment environment);
+    ~SyncEngine();
 
     WxResult PushLocalChanges();
+    // One post of a task body (unconditional, as the documented protocol has it).
     WxResult PushTask(const std::string& body, const std::string& url);
     WxResult PullRemoteChanges(int& received);
     WxResult FetchUserSettings();
@@ -80,17 +96,38 @@ public:
     const SyncEnvironment& Environment() const { return m_env; }
 
 private:
+    struct TaskPush;
     std::string Url(const char* path) const;
     void RecordStoreError();
-    bool KeepsLocalEdit(const TaskRecord& stored) const;
+    void RecordStoreError(const std::string& text);
+    // The body a task goes out with; its "updated" is the time of its last
+    // edit here when that is later. Call under the store lock.
+    std::string PushBody(const TaskRecord& task, UnixTime edited) const;
+    WxResult PushOneTask(TaskPush& push, const std::string& url);
+    bool MergeRefusedPush(TaskPush& push, const std::string& answer);
+    // True when the stored task is what this cycle's push delivered.
+    bool PushedUnchanged(const TaskRecord& stored, UnixTime edited);
     // Every collection and the new sync time in one transaction: all of the
     // answer or nothing of it.
     WxResult MergeAnswer(const Json::Value& answer, int& received);
+    WxResult MergeStream(SyncAnswerStream& answer, int& received);
+    WxResult FinishMerge(std::function<WxResult(int* flags)> readAll, UnixTime serverTime,
+                         int& received);
+
+    // One entry each; the readers of both forms of the answer share them.
+    WxResult MergeProject(std::unique_ptr<ProjectRecord> project);
+    WxResult MergeContext(std::unique_ptr<ContextRecord> context);
+    WxResult MergeTag(std::unique_ptr<TagRecord> tag);
+    WxResult MergeContact(std::unique_ptr<ContactRecord> contact);
+    // `read` is the entry read over the stored task, if there is one.
+    WxResult MergeTaskEntry(WireTask& read, std::int64_t revision, TaskRecord* stored);
 
     SyncEnvironment m_env;
     std::string m_sStoreError;
+    std::mutex m_pushMutex;
     // The bodies this cycle's push delivered, by task.
     std::map<TaskKey, std::string> m_pushedBodies;
+    std::unique_ptr<RequestPool> m_pool;
 };
 
 // The value of "?updated_after=" for a last sync time.

@@ -19,6 +19,11 @@ const Json::Value& SyncEntries(const Json::Value& answer, const char* collection
 // The answer's "server_time" (0 when missing or unreadable).
 UnixTime SyncServerTime(const Json::Value& answer);
 
+// A task entry's "revision": the service's count of the versions it kept of
+// the task, sent to clients that ask for it (0 when absent or not an
+// integer).
+std::int64_t ReadRevision(const Json::Value& entry);
+
 // An answer worth merging: a "resources" object and a readable
 // "server_time". Anything else must change nothing, least of all the time
 // the next pull asks from.

@@ -7,7 +7,8 @@
 
 // A picture button that pops up its attached menu when released: below the
 // button, its right part lined up 188 pixels left of the button's right
-// edge. The menu is used once: it is dropped after it closes.
+// edge. Space and a screen reader's press open it too. The menu is used
+// once: it is dropped after it closes.
 class CMenuButton : public CWxBitmapButton {
     Q_OBJECT
 public:
@@ -32,7 +33,10 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    void Popup();
+
     std::unique_ptr<QMenu> m_pMenu;
+    bool m_bInMouseRelease = false;
     int m_nSavedFrame = -1;
     bool m_bPressed = false;
 };

@@ -86,6 +86,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     bool viewportEvent(QEvent* event) override;
@@ -94,6 +95,7 @@ private:
     void SetHoverRow(int row);
     void WriteOwner(int row);
     void OnClicked(const QModelIndex& index);
+    void OnSelectionChanged(const QItemSelection& selected);
     void OnPopupHidden();
     int ContentHeight() const;
 
@@ -104,6 +106,9 @@ private:
     int m_nMode = 0;
     int m_nItemHeight = 22;
     int m_nHoverRow = -1;
+    // Set while the list changes its own selection (program, pointer,
+    // keys), which report through their own paths.
+    int m_nOwnSelection = 0;
     CWxToggleGuard m_toggle;
     CWxDropTarget* m_pDropTarget = nullptr;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,12 +26,16 @@ public:
     ServerProcess(std::string dataDir, TestCertificates certificates);
     ~ServerProcess();
 
-    // The wexo-server program this build made.
+    // The wexo-server program this build made, or the one the environment
+    // names in WEXO_SERVER_PROGRAM (to run the same tests or benchmarks
+    // against another build).
     static std::string Binary();
 
     // Extra settings for every command, as "--name", "value" pairs (for
     // instance {"--storage", "postgresql", "--postgres", conninfo}).
     std::vector<std::string> vOptions;
+    // The program to run; another build's, to compare them.
+    std::string sProgram = Binary();
 
     bool Init(std::string* why);
     bool AddUser(const std::string& name, const std::string& email, const std::string& password,
@@ -42,6 +47,8 @@ public:
 
     // SIGTERM, then waits; the exit status as from waitpid.
     int Terminate();
+    // SIGTERM, then waits at most this long (nullopt: still running).
+    std::optional<int> TerminateWithin(int milliseconds);
     // SIGKILL, then waits.
     void Kill();
     // What the process wrote to stderr so far (every run appends).
