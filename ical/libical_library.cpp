@@ -34,18 +34,6 @@ bool IcsLibraryReady(std::string& why) {
 
 }  // namespace wexo
 
-#define WEXO_FORWARD(Ret, name, failure, Params, Args)            \
-    Ret name Params {                                             \
-        static const auto real = Resolve<decltype(&name)>(#name); \
-        if (!real) return failure;                                \
-        return real Args;                                         \
-    }
-#define WEXO_FORWARD_VOID(name, Params, Args)                     \
-    void name Params {                                            \
-        static const auto real = Resolve<decltype(&name)>(#name); \
-        if (real) real Args;                                      \
-    }
-
 extern "C" {
 
 WEXO_FORWARD_VOID(icalcomponent_add_component, (icalcomponent * parent, icalcomponent* child),

@@ -50,18 +50,6 @@ Code ForwardOption(Code (*real)(Handle, Option, ...), Handle handle, Option opti
 
 }  // namespace
 
-#define WEXO_FORWARD(Ret, name, failure, Params, Args)            \
-    Ret name Params {                                             \
-        static const auto real = Resolve<decltype(&name)>(#name); \
-        if (!real) return failure;                                \
-        return real Args;                                         \
-    }
-#define WEXO_FORWARD_VOID(name, Params, Args)                     \
-    void name Params {                                            \
-        static const auto real = Resolve<decltype(&name)>(#name); \
-        if (real) real Args;                                      \
-    }
-
 extern "C" {
 
 WEXO_FORWARD(CURLcode, curl_global_init, CURLE_FAILED_INIT, (long flags), (flags))

@@ -32,3 +32,21 @@ private:
 };
 
 }  // namespace wexo
+
+// Definitions of a library's functions, with the real ones' signatures, for
+// a library opened on first use: each finds the real function once and
+// calls it, or returns `failure` when the library or the symbol is missing.
+// The file that uses them defines `Resolve<F>(name)` for its library. The
+// names stand in parentheses, so that a function-like macro of the same
+// name (GLib has some) is not expanded.
+#define WEXO_FORWARD(Ret, name, failure, Params, Args)            \
+    Ret(name) Params {                                            \
+        static const auto real = Resolve<decltype(&name)>(#name); \
+        if (!real) return failure;                                \
+        return real Args;                                         \
+    }
+#define WEXO_FORWARD_VOID(name, Params, Args)                     \
+    void(name) Params {                                           \
+        static const auto real = Resolve<decltype(&name)>(#name); \
+        if (real) real Args;                                      \
+    }
