@@ -4,13 +4,17 @@
 #include <QAccessibleWidget>
 #include <QComboBox>
 #include <QDate>
+#include <QDialog>
 #include <QFontMetrics>
+#include <QHBoxLayout>
 #include <QMessageBox>
 #include <QRegularExpressionValidator>
 #include <algorithm>
 
 #include "base/clock.h"
+#include "lang/language_table.h"
 #include "planning/local_time.h"
+#include "reminder/dialog_parts.h"
 #include "uikit/wx_edit.h"
 #include "uikit/wx_static.h"
 
@@ -64,6 +68,26 @@ QString FieldName(const char* caption) {
     QString name = LangText(caption).trimmed();
     while (name.endsWith(QLatin1Char(':')) || name.endsWith(QChar(0xFF1A))) name.chop(1);
     return name.trimmed();
+}
+
+DialogButtons MakeDialogButtons(QDialog* dialog) {
+    DialogButtons b{};
+    b.pOk = ::MakeDialogButton(dialog, LangText(lpWxOK));
+    b.pOk->setObjectName(QStringLiteral("Ok"));
+    b.pCancel = ::MakeDialogButton(dialog, LangText(lpWxCancel));
+    b.pCancel->setObjectName(QStringLiteral("Cancel"));
+    b.pUnset = ::MakeDialogButton(dialog, LangText(lpWxRptButtonUnSet).trimmed());
+    b.pUnset->setObjectName(QStringLiteral("Unset"));
+    QObject::connect(b.pCancel, &QAbstractButton::clicked, dialog, &QDialog::reject);
+    QObject::connect(b.pUnset, &QAbstractButton::clicked, dialog,
+                     [dialog] { dialog->done(kDialogUnset); });
+    b.pRow = new QHBoxLayout;
+    b.pRow->setSpacing(10);
+    b.pRow->addWidget(b.pUnset);
+    b.pRow->addStretch(1);
+    b.pRow->addWidget(b.pOk);
+    b.pRow->addWidget(b.pCancel);
+    return b;
 }
 
 CWxStatic* MakeCaption(QWidget* parent, const QString& text) {

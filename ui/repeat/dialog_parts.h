@@ -13,6 +13,8 @@
 class CWxEdit;
 class CWxStatic;
 class QDate;
+class QDialog;
+class QHBoxLayout;
 
 namespace wexo {
 
@@ -75,6 +77,17 @@ QString FieldName(const char* caption);
 // dialogs (reminder/dialog_parts.h), highlighted while they have the focus.
 // A caption of the dialogs.
 CWxStatic* MakeCaption(QWidget* parent, const QString& text);
+
+// The dialogs' button row: Unset on the left, OK and Cancel on the right.
+// Cancel rejects, Unset ends the dialog with kDialogUnset; OK is the
+// dialog's own to connect.
+struct DialogButtons {
+    CWxBitmapButton* pOk;
+    CWxBitmapButton* pCancel;
+    CWxBitmapButton* pUnset;
+    QHBoxLayout* pRow;
+};
+DialogButtons MakeDialogButtons(QDialog* dialog);
 // A digits-only edit with a frame.
 CWxEdit* MakeNumberEdit(QWidget* parent, int maxLength, int width);
 

@@ -55,22 +55,12 @@ CReminderSetDlg::CReminderSetDlg(QWidget* parent) : CWxDialog(parent) {
     outer->addLayout(m_pRowsLayout);
     outer->addStretch(1);
 
-    m_pOk = ::MakeDialogButton(this, LangText(lpWxOK));
-    m_pOk->setObjectName(QStringLiteral("Ok"));
-    m_pCancel = ::MakeDialogButton(this, LangText(lpWxCancel));
-    m_pCancel->setObjectName(QStringLiteral("Cancel"));
-    m_pUnset = ::MakeDialogButton(this, LangText(lpWxRptButtonUnSet).trimmed());
-    m_pUnset->setObjectName(QStringLiteral("Unset"));
+    const DialogButtons buttons = MakeDialogButtons(this);
+    m_pOk = buttons.pOk;
+    m_pCancel = buttons.pCancel;
+    m_pUnset = buttons.pUnset;
     connect(m_pOk, &QAbstractButton::clicked, this, &CReminderSetDlg::OnOk);
-    connect(m_pCancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(m_pUnset, &QAbstractButton::clicked, this, [this] { done(kDialogUnset); });
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addWidget(m_pUnset);
-    buttons->addStretch(1);
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
-    outer->addLayout(buttons);
+    outer->addLayout(buttons.pRow);
     SetTask(true, false, 0);
 }
 

@@ -209,23 +209,13 @@ void CRepeatSetDlg::BuildControls() {
     for (CWxStatic* c : captions) captionWidth = std::max(captionWidth, c->sizeHint().width());
     for (CWxStatic* c : captions) c->setFixedWidth(captionWidth + 4);
 
-    m_pOk = ::MakeDialogButton(this, LangText(lpWxOK));
-    m_pOk->setObjectName(QStringLiteral("Ok"));
-    m_pCancel = ::MakeDialogButton(this, LangText(lpWxCancel));
-    m_pCancel->setObjectName(QStringLiteral("Cancel"));
-    m_pUnset = ::MakeDialogButton(this, LangText(lpWxRptButtonUnSet).trimmed());
-    m_pUnset->setObjectName(QStringLiteral("Unset"));
+    const DialogButtons buttons = MakeDialogButtons(this);
+    m_pOk = buttons.pOk;
+    m_pCancel = buttons.pCancel;
+    m_pUnset = buttons.pUnset;
     connect(m_pOk, &QAbstractButton::clicked, this, &CRepeatSetDlg::OnOk);
-    connect(m_pCancel, &QAbstractButton::clicked, this, &QDialog::reject);
-    connect(m_pUnset, &QAbstractButton::clicked, this, [this] { done(kDialogUnset); });
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(10);
-    buttons->addWidget(m_pUnset);
-    buttons->addStretch(1);
-    buttons->addWidget(m_pOk);
-    buttons->addWidget(m_pCancel);
     outer->addStretch(1);
-    outer->addLayout(buttons);
+    outer->addLayout(buttons.pRow);
 
     QWidget* order[] = {m_pMode,       m_pCycle,   m_pDays[0], m_pDays[1], m_pDays[2],
                         m_pDays[3],    m_pDays[4], m_pDays[5], m_pDays[6], m_pByDay,
